@@ -1,0 +1,26 @@
+# Thin wrapper around CMake: `make` builds the Release engine and command in
+# build/, `make test` runs every test, `make sanitize` runs them again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+BUILD ?= build
+SANBUILD ?= build-sanitize
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all test sanitize bench clean
+
+all:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+sanitize:
+	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_SANITIZE=ON -DTOLM_BENCH=OFF
+	cmake --build $(SANBUILD) -j $(JOBS)
+	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
+
+bench: all
+	$(BUILD)/tolmbench
+
+clean:
+	rm -rf $(BUILD) $(SANBUILD)

@@ -1,0 +1,54 @@
+// Compulsory captures: the test that a side can capture, and the list of
+// every maximal jump sequence with its ordering score.
+#pragma once
+
+#include "board/position.h"
+#include "board/squares.h"
+
+// 1 if colour has a capture. Bit-parallel over whole bitboards: step the
+// pieces onto an opponent, step again onto an empty square.
+inline int testcapture(const Position& p, int colour)
+{
+    uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
+    uint32_t land;
+    if (colour == BLACK) {
+        uint32_t own = p.bm | p.bk, opp = p.wm | p.wk;
+        land = upright(upright(own) & opp) | upleft(upleft(own) & opp);
+        if (p.bk)
+            land |= downright(downright(p.bk) & opp) | downleft(downleft(p.bk) & opp);
+    } else {
+        uint32_t own = p.wm | p.wk, opp = p.bm | p.bk;
+        land = downright(downright(own) & opp) | downleft(downleft(own) & opp);
+        if (p.wk)
+            land |= upright(upright(p.wk) & opp) | upleft(upleft(p.wk) & opp);
+    }
+    return (land & empty) != 0;
+}
+
+// Lists the captures of colour from index 0 and returns their number; two
+// routes to the same result are one move. The move at hashindex (unless it
+// is NOMOVE) gets the hash-move bonus.
+int generatecaptures(const Position& p, Move* movelist, int* scores, int colour, int hashindex);
+
+// Jump continuations, one per colour, piece kind and row parity: given the
+// position after the jumps so far, the move so far and the square the piece
+// stands on, they follow every further jump and append each maximal sequence.
+void bmjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void bmjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void bkjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void bkjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void wmjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void wmjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void wkjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+void wkjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+
+// The hash-move bonus that puts a move first in the ordering.
+constexpr int HASHMOVEBONUS = 0x40000000;
+
+// Adds the bonus in unsigned arithmetic: the slot may lie past the moves
+// written and hold anything.
+inline void addhashbonus(int* scores, int hashindex)
+{
+    if (hashindex != NOMOVE && hashindex >= 0 && hashindex < MAXMOVES)
+        scores[hashindex] = static_cast<int>(static_cast<uint32_t>(scores[hashindex]) + HASHMOVEBONUS);
+}

@@ -1,0 +1,13 @@
+#include "board/piececounts.h"
+
+#include "board/bitcount.h"
+
+int bmcount, bkcount, wmcount, wkcount;
+
+void setpiececounts(const Position& p)
+{
+    bmcount = countbits(p.bm);
+    bkcount = countbits(p.bk);
+    wmcount = countbits(p.wm);
+    wkcount = countbits(p.wk);
+}

@@ -1,0 +1,10 @@
+// The piece counters of the position the search stands on. The search
+// updates them move by move; callers save and restore them around a move.
+#pragma once
+
+#include "board/position.h"
+
+extern int bmcount, bkcount, wmcount, wkcount;
+
+// Sets the four counters from a whole position.
+void setpiececounts(const Position& p);

@@ -1,0 +1,10 @@
+// The board as text: black's back rank (squares 1-4) at the top.
+#pragma once
+
+#include <string>
+
+#include "board/position.h"
+
+// Eight lines, b/w for men, B/W for kings, '.' for an empty playing square,
+// with the square numbers of each row beside it.
+std::string diagram(const Position& p);

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "board/legalmoves.h"
+#include "host/notation.h"
+#include "support/positions.h"
+#include "support/squarelist.h"
+
+namespace {
+
+std::vector<Move> movesof(const Position& p, int colour)
+{
+    Move list[MAXMOVES];
+    int n = legalmoves(p, colour, list);
+    return std::vector<Move>(list, list + n);
+}
+
+}  // namespace
+
+TEST(Notation, WritesStepsAndFullCapturePaths)
+{
+    struct Case {
+        Position p;
+        int colour;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {startposition(), BLACK, {"11-16", "10-15", "9-14", "12-16", "11-15", "10-14", "9-13"}},
+        {{sq({9}), 0, sq({14, 23}), 0}, BLACK, {"9x18x27"}},
+        {{sq({18}), 0, sq({22}), 0}, WHITE, {"22x15"}},
+        {{0, sq({10}), sq({14, 15, 22, 23}), 0}, BLACK, {"10x19x26x17x10"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const Move& m : movesof(c.p, c.colour))
+            got.push_back(movenotation(c.p, c.colour, m));
+        EXPECT_EQ(got, c.texts);
+    }
+}
+
+// Every legal move of many positions is found again from its own notation,
+// from its from and to squares (when that is unambiguous) and from each of
+// its paths.
+TEST(Notation, EveryMoveIsFoundFromItsNotation)
+{
+    std::vector<Sample> samples = randomgames(21, 100, 120);
+    std::vector<Sample> sparse = randomsparse(22, 3000, 8);
+    samples.insert(samples.end(), sparse.begin(), sparse.end());
+    for (const Sample& s : samples) {
+        std::vector<Move> moves = movesof(s.position, s.colour);
+        for (size_t i = 0; i < moves.size(); i++) {
+            std::vector<std::vector<int>> paths = movepaths(s.position, s.colour, moves[i]);
+            ASSERT_FALSE(paths.empty());
+            for (const std::vector<int>& path : paths) {
+                std::string text;
+                for (size_t k = 0; k < path.size(); k++) {
+                    if (k)
+                        text += 'x';
+                    text += std::to_string(path[k]);
+                }
+                std::string error;
+                int found = findmove(s.position, s.colour, moves, text, &error);
+                if (path.size() > 2 || found >= 0)
+                    ASSERT_EQ(found, static_cast<int>(i)) << text << ": " << error;
+                else
+                    ASSERT_NE(error.find("ambiguous"), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+TEST(Notation, RefusesWithAReason)
+{
+    Position start = startposition();
+    std::vector<Move> moves = movesof(start, BLACK);
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"11-17", "not a legal move"},
+        {"21-17", "no black piece on square 21"},
+        {"11", "not a move"},
+        {"11-", "not a move"},
+        {"a-b", "not a move"},
+        {"11-150", "not a move"},
+        {"33-28", "not a move"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(findmove(start, BLACK, moves, c.text, &error), -1) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " said: " << error;
+    }
+    Position capture{sq({9}), 0, sq({14}), 0};
+    std::string error;
+    EXPECT_EQ(findmove(capture, BLACK, movesof(capture, BLACK), "9-13", &error), -1);
+    EXPECT_NE(error.find("a capture is compulsory"), std::string::npos);
+    EXPECT_EQ(findmove(capture, BLACK, movesof(capture, BLACK), "9-18", &error), 0);
+}
+
+// A man on 2 takes 7 and 15 or 6 and 14, landing on 18 either way: the two
+// moves need their full paths.
+TEST(Notation, AmbiguousCapturesNeedTheFullPath)
+{
+    Position p{sq({2}), 0, sq({6, 7, 14, 15}), 0};
+    std::vector<Move> moves = movesof(p, BLACK);
+    ASSERT_EQ(moves.size(), 2u);
+    std::string error;
+    EXPECT_EQ(findmove(p, BLACK, moves, "2x18", &error), -1);
+    EXPECT_EQ(error, "ambiguous: 2x11x18 or 2x9x18; give the full path");
+    EXPECT_EQ(findmove(p, BLACK, moves, "2x11x18", &error), 0);
+    EXPECT_EQ(findmove(p, BLACK, moves, "2x9x18", &error), 1);
+    EXPECT_EQ(findmove(p, BLACK, moves, "2x10x18", &error), -1);
+}
