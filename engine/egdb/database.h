@@ -1,0 +1,26 @@
+// The endgame database: exact results of positions with few pieces.
+#pragma once
+
+#include "board/position.h"
+
+// Results, from the side to move's view.
+constexpr int DB_UNKNOWN = 0;    // not covered by the installed database
+constexpr int DB_WIN = 1;
+constexpr int DB_LOSS = 2;
+constexpr int DB_DRAW = 3;
+constexpr int DB_NOTLOADED = 4;  // the block is not cached and may not be read
+
+// The largest number of pieces the installed database covers; 0 without
+// one, and until start-up has run.
+extern int maxpieces;
+
+// 1024-byte cache slots settled at start-up.
+extern int cacheblocks;
+
+// Finds the installed database and sets up its cache; writes progress into
+// text and returns the largest piece count it covers.
+int dbinit(char* text);
+
+// side: 0 for black to move, 1 for white. cacheonly: 1 forbids reading a
+// block from disk.
+int dblookup(const Position& p, int side, int cacheonly);

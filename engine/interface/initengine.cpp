@@ -1,0 +1,41 @@
+#include "interface/initengine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/bitcount.h"
+#include "board/hashkeys.h"
+#include "book/book.h"
+#include "egdb/database.h"
+#include "eval/evaluation.h"
+#include "interface/textbuffer.h"
+#include "search/hashtable.h"
+
+int enginestarted;
+
+static void say(char* text, const char* message)
+{
+    std::snprintf(text, TEXTSIZE, "%s", message);
+}
+
+void initengine(char* text)
+{
+    if (enginestarted)
+        return;
+    say(text, "creating logfile");
+    say(text, "initializing database");
+    maxpieces = dbinit(text);
+    say(text, "loading book");
+    loadbook();
+    say(text, "allocating hashtable");
+    if (!allocatehashtable()) {
+        // Ending the host quietly with success would hide the failure.
+        std::fprintf(stderr, "tolm: cannot allocate the %d-entry transposition table\n", hashentries);
+        std::exit(EXIT_FAILURE);
+    }
+    inithashkeys();
+    initbitcount();
+    initmaterialtable();
+    initbackranktables();
+    enginestarted = 1;
+}

@@ -1,0 +1,71 @@
+#include "host/engine.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+std::string enginepath;
+
+namespace {
+
+std::string besidecommand()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "libtolm.so";
+    self[n] = '\0';
+    std::string path(self);
+    size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libtolm.so";
+}
+
+}  // namespace
+
+bool loadengine(Engine* engine, std::string* error)
+{
+    std::string path = enginepath.empty() ? besidecommand() : enginepath;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        *error = "cannot load the engine " + path + ": " + (why ? why : "unknown error");
+        return false;
+    }
+    engine->handle = handle;
+    engine->getmove = reinterpret_cast<tolm_getmove_fn>(dlsym(handle, "getmove"));
+    engine->enginecommand = reinterpret_cast<tolm_enginecommand_fn>(dlsym(handle, "enginecommand"));
+    engine->analyze = reinterpret_cast<tolm_analyze_fn>(dlsym(handle, "analyze"));
+    engine->bookgen = reinterpret_cast<tolm_bookgen_fn>(dlsym(handle, "bookgen"));
+    return true;
+}
+
+const Engine* requireengine(const char* exportname)
+{
+    static Engine engine;
+    static bool loaded = false;
+    std::string error;
+    if (!loaded) {
+        if (!loadengine(&engine, &error)) {
+            std::fprintf(stderr, "tolm: %s\n", error.c_str());
+            return nullptr;
+        }
+        loaded = true;
+    }
+    void* fn = nullptr;
+    if (std::strcmp(exportname, "getmove") == 0)
+        fn = reinterpret_cast<void*>(engine.getmove);
+    else if (std::strcmp(exportname, "enginecommand") == 0)
+        fn = reinterpret_cast<void*>(engine.enginecommand);
+    else if (std::strcmp(exportname, "analyze") == 0)
+        fn = reinterpret_cast<void*>(engine.analyze);
+    else if (std::strcmp(exportname, "bookgen") == 0)
+        fn = reinterpret_cast<void*>(engine.bookgen);
+    if (fn == nullptr) {
+        std::fprintf(stderr, "tolm: the engine has no export '%s'\n", exportname);
+        return nullptr;
+    }
+    return &engine;
+}

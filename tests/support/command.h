@@ -1,0 +1,19 @@
+// Runs the built tolm command and collects what it prints.
+#pragma once
+
+#include <string>
+
+struct CommandResult {
+    int status;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs the command with the arguments given as one shell word each; input
+// goes to its standard input. Extra environment settings may precede the
+// command ("XDG_CONFIG_HOME=/tmp/x").
+CommandResult runtolm(const std::string& arguments, const std::string& input = "",
+                      const std::string& environment = "");
+
+// Quotes s as one word for the shell.
+std::string shellword(const std::string& s);
