@@ -1,15 +1,19 @@
 # Thin wrapper around CMake: `make` builds the Release engine and command in
-# build/, `make test` runs every test, `make sanitize` runs them again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# build/, `make play` starts a game against the engine, `make test` runs every
+# test, `make sanitize` runs them again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all test sanitize bench clean
+.PHONY: all play test sanitize bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
+
+play: all
+	$(BUILD)/tolm play
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,0 +1,26 @@
+// One move request to the engine through getmove, with the report line
+// shown while it thinks and the move it played identified.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "board/position.h"
+#include "host/engine.h"
+
+struct EngineReply {
+    bool moved = false;  // false when the side to move had no move
+    Move move{};         // the legal move the engine played
+    Position after{};    // the position it handed back
+    int result = TOLM_UNKNOWN;
+    std::string report;  // the last text in the report buffer
+};
+
+// Asks the engine for colour's move in p. onreport, when given, is called
+// with the report line whenever it changes while the engine thinks. Fails
+// when the engine hands back a position no legal move reaches.
+bool enginemove(const Engine& engine, const Position& p, int colour, double maxtime, int requestflags,
+                const std::function<void(const std::string&)>& onreport, EngineReply* reply, std::string* error);
+
+// "win", "loss", "draw" or "unknown", from the engine's side.
+const char* resultname(int result);
