@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "host/diagram.h"
 #include "host/enginemove.h"
 #include "host/fen.h"
+#include "host/lineinput.h"
 #include "host/notation.h"
 #include "host/verbs.h"
 
@@ -178,10 +178,9 @@ int playverb(const Args& args)
             }
             continue;
         }
-        std::printf("your move (%s): ", sidename(now.colour));
-        std::fflush(stdout);
+        std::string prompt = std::string("your move (") + sidename(now.colour) + "): ";
         std::string line;
-        if (!std::getline(std::cin, line)) {
+        if (!readuserline(prompt.c_str(), &line)) {
             std::printf("\n");
             return 0;
         }
