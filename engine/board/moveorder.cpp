@@ -38,56 +38,53 @@ int centreterms(uint32_t men, uint32_t kings, uint32_t from, uint32_t to)
     return s;
 }
 
-}  // namespace
-
-void scoreblackmoves(const Position& p, const Move* movelist, int* scores, int count)
+// The men's advance and back-rank terms differ by colour; the rest is shared.
+template <int COLOUR>
+void scoremoves(const Position& p, const Move* movelist, int* scores, int count)
 {
-    uint32_t own = p.bm | p.bk;
+    constexpr bool B = COLOUR == BLACK;
+    constexpr uint32_t lastrow = B ? 0xF0000000 : 0x0000000F;
+    constexpr uint32_t row6 = B ? 0x0F000000 : 0x000000F0;
+    constexpr uint32_t row5 = B ? 0x00F00000 : 0x00000F00;
+    constexpr uint32_t backrank = B ? 0x0000000E : 0x70000000;  // squares 1-3 or 30-32
+    uint32_t own = B ? p.bm | p.bk : p.wm | p.wk;
     for (int i = 0; i < count; i++) {
         const Move& m = movelist[i];
-        uint32_t mover = m.bm | m.bk;
-        uint32_t from = mover & own, to = mover & ~own;
+        uint32_t men = B ? m.bm : m.wm, kings = B ? m.bk : m.wk;
+        uint32_t from = (men | kings) & own, to = (men | kings) & ~own;
         int s = historybase(from, to);
-        if (m.bm) {
-            if (to & 0xF0000000) s += 30;
-            else if (to & 0x0F000000) s += 8;
-            else if (to & 0x00F00000) s += 3;
-            if (from & 0x0000000E) s -= 12;
+        if (men) {
+            if (to & lastrow) s += 30;
+            else if (to & row6) s += 8;
+            else if (to & row5) s += 3;
+            if (from & backrank) s -= 12;
         }
-        s += centreterms(m.bm, m.bk, from, to);
+        s += centreterms(men, kings, from, to);
+        // Which side can capture once the move is made.
         Position q = p;
-        q.bm ^= m.bm;
-        q.bk ^= m.bk;
-        if (testcapture(q, WHITE))
+        if (B) {
+            q.bm ^= m.bm;
+            q.bk ^= m.bk;
+        } else {
+            q.wm ^= m.wm;
+            q.wk ^= m.wk;
+        }
+        if (testcapture(q, COLOUR ^ 3))
             s -= 50;
-        else if (testcapture(q, BLACK))
+        else if (testcapture(q, COLOUR))
             s += 50;
         scores[i] += s;
     }
 }
 
+}  // namespace
+
+void scoreblackmoves(const Position& p, const Move* movelist, int* scores, int count)
+{
+    scoremoves<BLACK>(p, movelist, scores, count);
+}
+
 void scorewhitemoves(const Position& p, const Move* movelist, int* scores, int count)
 {
-    uint32_t own = p.wm | p.wk;
-    for (int i = 0; i < count; i++) {
-        const Move& m = movelist[i];
-        uint32_t mover = m.wm | m.wk;
-        uint32_t from = mover & own, to = mover & ~own;
-        int s = historybase(from, to);
-        if (m.wm) {
-            if (to & 0x0000000F) s += 30;
-            else if (to & 0x000000F0) s += 8;
-            else if (to & 0x00000F00) s += 3;
-            if (from & 0x70000000) s -= 12;
-        }
-        s += centreterms(m.wm, m.wk, from, to);
-        Position q = p;
-        q.wm ^= m.wm;
-        q.wk ^= m.wk;
-        if (testcapture(q, BLACK))
-            s -= 50;
-        else if (testcapture(q, WHITE))
-            s += 50;
-        scores[i] += s;
-    }
+    scoremoves<WHITE>(p, movelist, scores, count);
 }
