@@ -1,8 +1,34 @@
-// Not built yet.
+// The engine's static evaluation of a position, through its text commands.
+#include <cstdio>
+#include <string>
+
 #include "host/common.h"
+#include "host/engine.h"
+#include "host/fen.h"
 #include "host/verbs.h"
 
-int evalverb(const Args&)
+int evalverb(const Args& args)
 {
-    return fail("this verb is not built yet");
+    if (args.size() != 1)
+        return fail("usage: tolm eval FEN");
+    Position p;
+    int colour, status;
+    if (!readposition(args[0], &p, &colour, &status))
+        return status;
+    const Engine* engine = requireengine("enginecommand");
+    if (engine == nullptr)
+        return 1;
+    // The evaluation reads tables that only the start-up builds, and "name"
+    // starts the engine. The position string is a FEN without ranges.
+    char reply[TOLM_REPLYSIZE] = "";
+    engine->enginecommand("name", reply);
+    std::string text = "staticevaluation " + formatfen(p, colour);
+    reply[0] = '\0';
+    if (!engine->enginecommand(text.c_str(), reply)) {
+        std::fprintf(stderr, "tolm: the engine does not evaluate %s\n", formatfen(p, colour).c_str());
+        return 1;
+    }
+    reply[TOLM_REPLYSIZE - 1] = '\0';
+    std::printf("%s\n", reply);
+    return 0;
 }

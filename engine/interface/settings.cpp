@@ -1,5 +1,63 @@
 #include "interface/settings.h"
 
+#include <cstdio>
+
+#include "platform/settingsstore.h"
+
 int hashsize = 8;
 int dbmbytes = 64;
 int usebook = 3;
+
+char versionstring[32];
+
+static int settingsloaded;
+
+constexpr int MAXMB = 2047;
+
+int validhashsize(int mb)
+{
+    return mb >= 1 && mb <= MAXMB;
+}
+
+int validdbmbytes(int mb)
+{
+    return mb >= 0 && mb <= MAXMB;
+}
+
+static void readsetting(const char* name, int* setting, int (*valid)(int))
+{
+    int value = *setting;
+    if (readsettingvalue(name, &value) && (valid == nullptr || valid(value)))
+        *setting = value;
+}
+
+void loadsettings()
+{
+    if (settingsloaded)
+        return;
+    settingsloaded = 1;
+    std::snprintf(versionstring, sizeof versionstring, "%s", VERSIONTEXT);
+    int created = 0;
+    if (!opensettingskey(SETTINGSKEY, &created))
+        return;
+    if (created) {
+        writesettingvalue(HASHSIZEVALUE, hashsize);
+        writesettingvalue(DBMBYTESVALUE, dbmbytes);
+        writesettingvalue(USEBOOKVALUE, usebook);
+    } else {
+        readsetting(HASHSIZEVALUE, &hashsize, validhashsize);
+        readsetting(DBMBYTESVALUE, &dbmbytes, validdbmbytes);
+        readsetting(USEBOOKVALUE, &usebook, nullptr);
+    }
+    writesettingtext(VERSIONVALUE, versionstring);
+    closesettingskey();
+}
+
+void savesetting(const char* name, int value)
+{
+    int created = 0;
+    if (!opensettingskey(SETTINGSKEY, &created))
+        return;
+    writesettingvalue(name, value);
+    closesettingskey();
+}

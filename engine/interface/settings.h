@@ -1,6 +1,31 @@
-// The engine's three settings, persisted between loads.
+// The engine's three settings, persisted between loads in the per-user
+// settings store under SETTINGSKEY.
 #pragma once
 
 extern int hashsize;  // transposition table in MB, as last set or read
 extern int dbmbytes;  // database cache in MB, read by the start-up
 extern int usebook;   // 0: no book; otherwise how the book move is chosen
+
+// The engine's version text, copied in when the settings are first read.
+constexpr const char* VERSIONTEXT = "Palvenorth 1.04k";
+extern char versionstring[32];
+
+constexpr const char* SETTINGSKEY = "Software\\Brelmark\\TolmPN";
+constexpr const char* HASHSIZEVALUE = "Hashsize";
+constexpr const char* DBMBYTESVALUE = "DBcachesize";
+constexpr const char* USEBOOKVALUE = "Use Book";
+constexpr const char* VERSIONVALUE = "Version";
+
+// Sizes in MB whose byte counts stay below 2^31, as the table and cache
+// arithmetic needs. A table needs at least 1 MB; a cache of 0 MB asks for
+// the smallest one the database allows.
+int validhashsize(int mb);
+int validdbmbytes(int mb);
+
+// Once per load: reads the stored settings, or stores the defaults where
+// nothing is stored yet, and records the version. A stored value that is
+// missing, unreadable or out of range leaves its setting as it is.
+void loadsettings();
+
+// Writes one setting back to the store at once.
+void savesetting(const char* name, int value);

@@ -17,3 +17,8 @@ int allocatehashtable();
 
 // Empties every slot.
 void clearhashtable();
+
+// Resizes hashtable to entries slots and the two spare ones, in the same
+// block where the allocator can; on failure the table and hashentries stay
+// and the result is 0.
+int resizehashtable(int entries);

@@ -1,0 +1,235 @@
+// The text commands: the engine's name, about text and help file, the
+// static evaluation of a position, and get and set of the settings.
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "board/piececounts.h"
+#include "egdb/database.h"
+#include "eval/evaluation.h"
+#include "interface/exports.h"
+#include "interface/initengine.h"
+#include "interface/parseposition.h"
+#include "interface/settings.h"
+#include "interface/textbuffer.h"
+#include "platform/alert.h"
+#include "search/hashtable.h"
+
+namespace {
+
+constexpr int WORDSIZE = 256;  // a word has at most 255 characters
+
+// The material table is indexed by piece counts up to this many.
+constexpr int MAXOFAKIND = static_cast<int>(std::extent_v<decltype(materialtable)>) - 1;
+
+constexpr const char* CREDITS = "an engine for 8x8 English draughts by the Tolm developers";
+
+constexpr const char* CACHEALERT = "You must restart Velmora\nfor the change in the DB cache\nsize to take effect!";
+
+struct CommandWord {
+    char text[WORDSIZE];
+    int overlong;  // longer than its buffer: kept empty, so it means nothing
+};
+
+struct Words {
+    CommandWord w1, w2, w3;
+};
+
+// Reads the next whitespace-separated word of s; returns where it ends.
+const char* readword(const char* s, CommandWord* w)
+{
+    while (*s != '\0' && std::isspace(static_cast<unsigned char>(*s)))
+        s++;
+    int n = 0;
+    w->overlong = 0;
+    for (; *s != '\0' && !std::isspace(static_cast<unsigned char>(*s)); s++) {
+        if (n < WORDSIZE - 1)
+            w->text[n++] = *s;
+        else
+            w->overlong = 1;
+    }
+    w->text[w->overlong ? 0 : n] = '\0';
+    return s;
+}
+
+// A whole decimal int, sign allowed; anything else is not a value.
+int readnumber(const CommandWord& w, int* value)
+{
+    if (w.text[0] == '\0')
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(w.text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return 0;
+    *value = static_cast<int>(v);
+    return 1;
+}
+
+// Answers a number.
+int number(char* text, int value, int result = 1)
+{
+    std::snprintf(text, TEXTSIZE, "%i", value);
+    return result;
+}
+
+int namecommand(const Words&, char* text)
+{
+    if (!enginestarted)
+        initengine(text);
+    std::snprintf(text, TEXTSIZE, "Tolm %s", VERSIONTEXT);
+    return 1;
+}
+
+int aboutcommand(const Words&, char* text)
+{
+    if (!enginestarted)
+        initengine(text);
+    std::snprintf(text, TEXTSIZE,
+                  "Tolm %s\n%s\n\nrecompiled for 64 bit March 2021\n\nUsing %i-piece databases\nUsing %i MB for "
+                  "database cache\nUsing %i MB for the hashtable\n\nCompile options:%s%s%s%s",
+                  versionstring, CREDITS, maxpieces, cacheblocks / 1024, hashsize, "\n    - ETC", "\n    - MTD",
+                  "\n    - IID", "\n    - XPV");
+    return 1;
+}
+
+int helpcommand(const Words&, char* text)
+{
+    std::snprintf(text, TEXTSIZE, "tolmpn.htm");
+    return 1;
+}
+
+// Does not start the engine: before the start-up the tables it reads are
+// empty and so are its figures.
+int staticevaluationcommand(const Words& words, char* text)
+{
+    // A position string cut short would be a different position; and more
+    // pieces of a kind than the material table counts have no evaluation.
+    if (words.w2.overlong)
+        return 0;
+    Position p;
+    int colour;
+    parseposition(words.w2.text, &p, &colour);
+    if (std::popcount(p.bm) > MAXOFAKIND || std::popcount(p.bk) > MAXOFAKIND || std::popcount(p.wm) > MAXOFAKIND ||
+        std::popcount(p.wk) > MAXOFAKIND)
+        return 0;
+    setpiececounts(p);
+    int error = 0;
+    int total = evaluation(p, colour, -2000, 2000, &error);
+    int material = materialtable[bmcount][bkcount][wmcount][wkcount];
+    int halve = 0;
+    int positional = positionalevaluation(p, colour, &error, &halve);
+    std::snprintf(text, TEXTSIZE, "static evaluation is: \nTotal: %i\nMaterial: %i\nPositional: %i\nError: %i", total,
+                  material, positional, error);
+    return 1;
+}
+
+// A size that cannot be had leaves the table as it is, and the reply names
+// the size in force.
+int sethashsize(const Words& words, char* text)
+{
+    int mb;
+    if (readnumber(words.w3, &mb) && validhashsize(mb) && resizehashtable(mb * 131072)) {
+        hashsize = mb;
+        savesetting(HASHSIZEVALUE, hashsize);
+    }
+    std::snprintf(text, TEXTSIZE, "hash size set to %i", hashsize);
+    return 1;
+}
+
+// The cache keeps its size until the next load; a value that is no size
+// changes nothing.
+int setdbmbytes(const Words& words, char* text)
+{
+    int mb;
+    if (!readnumber(words.w3, &mb) || !validdbmbytes(mb) || mb == dbmbytes)
+        return 1;
+    dbmbytes = mb;
+    std::snprintf(text, TEXTSIZE, "database cache size set to %i", dbmbytes);
+    savesetting(DBMBYTESVALUE, dbmbytes);
+    showalert("Alert", CACHEALERT);
+    return 1;
+}
+
+int setbook(const Words& words, char*)
+{
+    int value;
+    if (readnumber(words.w3, &value)) {
+        usebook = value;
+        savesetting(USEBOOKVALUE, usebook);
+    }
+    return 1;
+}
+
+int gethashsize(const Words&, char* text)
+{
+    return number(text, hashsize);
+}
+
+int getdbmbytes(const Words&, char* text)
+{
+    return number(text, cacheblocks / 1024);
+}
+
+int getbook(const Words&, char* text)
+{
+    return number(text, usebook);
+}
+
+int getprotocolversion(const Words&, char* text)
+{
+    return number(text, 2);
+}
+
+int getgametype(const Words&, char* text)
+{
+    return number(text, 21);
+}
+
+// Answered, but reported as not handled: the engine gives no score lists.
+int getallscores(const Words&, char* text)
+{
+    return number(text, 0, 0);
+}
+
+struct Command {
+    const char* w1;
+    const char* w2;  // null: the second word is not looked at
+    int (*run)(const Words& words, char* text);
+};
+
+const Command commands[] = {
+    {"name", nullptr, namecommand},
+    {"about", nullptr, aboutcommand},
+    {"help", nullptr, helpcommand},
+    {"staticevaluation", nullptr, staticevaluationcommand},
+    {"set", "hashsize", sethashsize},
+    {"set", "dbmbytes", setdbmbytes},
+    {"set", "book", setbook},
+    {"get", "hashsize", gethashsize},
+    {"get", "dbmbytes", getdbmbytes},
+    {"get", "book", getbook},
+    {"get", "protocolversion", getprotocolversion},
+    {"get", "gametype", getgametype},
+    {"get", "allscores", getallscores},
+};
+
+}  // namespace
+
+TOLM_EXPORT int enginecommand(const char* command, char reply[TOLM_REPLYSIZE])
+{
+    loadsettings();
+    if (command == nullptr || reply == nullptr)
+        return 0;
+    Words words;
+    readword(readword(readword(command, &words.w1), &words.w2), &words.w3);
+    for (const Command& c : commands)
+        if (std::strcmp(words.w1.text, c.w1) == 0 && (c.w2 == nullptr || std::strcmp(words.w2.text, c.w2) == 0))
+            return c.run(words, reply);
+    return 0;
+}

@@ -1,0 +1,161 @@
+// The settings across processes, and the verbs that reach the engine's
+// text commands: tolm config, tolm about and tolm eval.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "configfolder.h"
+#include "host/fen.h"
+#include "interface/enginecommand.h"
+#include "interface/textbuffer.h"
+#include "support/command.h"
+
+namespace {
+
+const std::string CACHEALERT = "You must restart Velmora\nfor the change in the DB cache\nsize to take effect!\n";
+
+// Runs tolm with its settings in folder.
+CommandResult tolm(const std::string& folder, const std::string& arguments)
+{
+    return runtolm(arguments, "", "XDG_CONFIG_HOME=" + shellword(folder));
+}
+
+TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
+{
+    std::string folder = newconfigfolder();
+    CommandResult r = tolm(folder, "config");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 0\nbook 3\n");
+
+    r = tolm(folder, "config set hashsize 16");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hash size set to 16\n");
+    EXPECT_EQ(tolm(folder, "config get hashsize").out, "16\n");
+
+    r = tolm(folder, "config set book 0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tolm(folder, "config get book").out, "0\n");
+
+    // A new cache size is stored, with the alert, and the next process has it
+    // in force: the same value again is no change.
+    r = tolm(folder, "config set dbmbytes 100");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "database cache size set to 100\n");
+    EXPECT_EQ(r.err, CACHEALERT);
+    r = tolm(folder, "config set dbmbytes 100");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    // What get answers is the cache in use, none before the start-up.
+    EXPECT_EQ(tolm(folder, "config get dbmbytes").out, "0\n");
+
+    EXPECT_EQ(tolm(folder, "config").out, "hashsize 16\ndbmbytes 0\nbook 0\n");
+    r = tolm(folder, "about");
+    EXPECT_NE(r.out.find("\nUsing 16 MB for the hashtable\n"), std::string::npos) << r.out;
+
+    EXPECT_EQ(readfile(storefile(folder)), "# Tolm engine settings: one Name=value a line\nHashsize=16\n"
+                                           "DBcachesize=100\nUse Book=0\nVersion=Palvenorth 1.04k\n");
+}
+
+TEST(CommandLine, SettingsLiveInTheHomeConfigurationFolderWithoutXdg)
+{
+    std::string home = newconfigfolder();
+    CommandResult r = runtolm("config set hashsize 32", "", "HOME=" + shellword(home) + " XDG_CONFIG_HOME=");
+    EXPECT_EQ(r.out, "hash size set to 32\n") << r.err;
+    EXPECT_NE(readfile(home + "/.config/Software/Brelmark/TolmPN").find("\nHashsize=32\n"), std::string::npos);
+    r = runtolm("config get hashsize", "", "HOME=" + shellword(home) + " XDG_CONFIG_HOME=relative");
+    EXPECT_EQ(r.out, "32\n");
+}
+
+TEST(CommandLine, AGarbledFileFallsBackToTheDefaults)
+{
+    const std::string garbage[] = {
+        std::string(3000, '\xa7'),
+        "Hashsize=sixteen\nUse Book\nDBcachesize=-1\n",
+        "[Software\\Brelmark\\TolmPN]\n\"Hashsize\"=dword:00000010\n",
+    };
+    for (const std::string& text : garbage) {
+        std::string folder = newconfigfolder();
+        writefile(storefile(folder), text);
+        CommandResult r = tolm(folder, "config");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 0\nbook 3\n") << text.substr(0, 40);
+        // The defaults are in force: setting the default cache size is no change.
+        r = tolm(folder, "config set dbmbytes 64");
+        EXPECT_EQ(r.out + r.err, "");
+        // And the store works again from then on.
+        tolm(folder, "config set hashsize 4");
+        EXPECT_EQ(tolm(folder, "config get hashsize").out, "4\n");
+    }
+}
+
+TEST(CommandLine, ConfigRefusesBadNamesAndValuesBeforeTheEngineSeesThem)
+{
+    std::string folder = newconfigfolder();
+    const char* bad[] = {
+        "config get",
+        "config get Hashsize",
+        "config get protocolversion",
+        "config set hashsize",
+        "config set hashsize 0",
+        "config set hashsize 2048",
+        "config set hashsize 16x",
+        "config set dbmbytes -1",
+        "config set dbmbytes 2048",
+        "config set book x",
+        "config set book 1 2",
+        "config frob",
+        "config set nothing 1",
+        "about more",
+    };
+    for (const char* args : bad) {
+        CommandResult r = tolm(folder, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(storefile(folder))) << "the engine was never asked";
+}
+
+TEST(CommandLine, AboutPrintsTheEnginesAboutText)
+{
+    std::string folder = newconfigfolder();
+    CommandResult r = tolm(folder, "about");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Tolm Palvenorth 1.04k\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nUsing 0-piece databases\n"), std::string::npos) << r.out;
+    const std::string tail = "\n\nCompile options:\n    - ETC\n    - MTD\n    - IID\n    - XPV\n";
+    ASSERT_GT(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)
+{
+    char reply[TEXTSIZE];
+    enginecommand("name", reply);  // the tables the evaluation reads, in this process too
+    const char* fens[] = {
+        "B:W21-32:B1-12", "W:WK10,18:B14,K26", "W:W21,K30:B5", "b:w 21 , k30 : b5 ,K6.", "B:W:BK1", "W:W5:B",
+    };
+    for (const char* fen : fens) {
+        Position p;
+        int colour;
+        std::string error;
+        ASSERT_TRUE(parsefen(fen, &p, &colour, &error)) << error;
+        std::string text = "staticevaluation " + formatfen(p, colour);
+        ASSERT_EQ(enginecommand(text.c_str(), reply), 1);
+        CommandResult r = tolm(newconfigfolder(), "eval " + shellword(fen));
+        EXPECT_EQ(r.status, 0) << fen << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(reply) + "\n") << fen;
+        EXPECT_EQ(r.out.rfind("static evaluation is: \nTotal: ", 0), 0u) << r.out;
+    }
+    for (const char* bad : {"", "B:W33:B1", "X:W1:B2"}) {
+        CommandResult r = tolm(newconfigfolder(), std::string("eval ") + shellword(bad));
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.out, "") << bad;
+    }
+    EXPECT_EQ(tolm(newconfigfolder(), "eval").status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "configfolder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string root;
+
+// Made before the first test; a child process that re-runs one test (a
+// death test) finds it made and shares it.
+class ConfigRoot : public ::testing::Environment {
+  public:
+    void SetUp() override
+    {
+        if (const char* inherited = std::getenv("TOLM_TEST_CONFIGROOT")) {
+            root = inherited;
+            return;
+        }
+        char dir[] = "/tmp/tolmconfigXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root = dir;
+        owner = true;
+        setenv("TOLM_TEST_CONFIGROOT", dir, 1);
+        setenv("XDG_CONFIG_HOME", dir, 1);
+    }
+    void TearDown() override
+    {
+        if (owner)
+            std::filesystem::remove_all(root);
+    }
+
+  private:
+    bool owner = false;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ConfigRoot);
+
+}  // namespace
+
+std::string configroot()
+{
+    return root;
+}
+
+std::string newconfigfolder()
+{
+    std::string pattern = root + "/caseXXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "cannot make a folder below " << root;
+    return pattern;
+}
+
+std::string storefile(const std::string& folder)
+{
+    return folder + "/Software/Brelmark/TolmPN";
+}
+
+std::string readfile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writefile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
