@@ -4,11 +4,6 @@
 #include "board/piececounts.h"
 #include "search/statistics.h"
 
-int16_t materialtable[13][13][13][13];
-
-void initmaterialtable() {}
-void initbackranktables() {}
-
 int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
 {
     (void)p;
