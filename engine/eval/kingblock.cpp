@@ -256,7 +256,8 @@ template <int C> int mobility(const Board& b, Kings& own)
 
 } // namespace
 
-template <class Terms> int kingblock(const Board& b, PassState& st, Terms& terms)
+// The rule helpers are folded into the block: it runs at every leaf.
+template <class Terms> [[gnu::flatten]] int kingblock(const Board& b, PassState& st, Terms& terms)
 {
     int s = 0;
     auto term = [&s, &terms](int t, int v) {

@@ -163,7 +163,8 @@ template <int C> int forwardpost(const Board& b)
 
 } // namespace
 
-template <class Terms> int menblock(const Board& b, int colour, PassState& st, Terms& terms)
+// The rule helpers are folded into the block: it runs at every leaf.
+template <class Terms> [[gnu::flatten]] int menblock(const Board& b, int colour, PassState& st, Terms& terms)
 {
     int s = 0;
     auto term = [&s, &terms](int t, int v) {

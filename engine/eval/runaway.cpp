@@ -114,7 +114,8 @@ template <int C> Runaways runaways(const Board& b, int colour, int P)
 
 } // namespace
 
-int runawaymen(const Board& b, int colour, PassState& st)
+// The rule helpers are folded into the block: it runs at every leaf.
+[[gnu::flatten]] int runawaymen(const Board& b, int colour, PassState& st)
 {
     Runaways black = runaways<BLACK>(b, colour, st.P);
     Runaways white = runaways<WHITE>(b, colour, st.P);
