@@ -33,11 +33,14 @@ constexpr Pattern TRAPPED30B = blackkings({30}) & whitemen({21, 25});
 constexpr uint32_t TRAPPEDPAIRKINGS = squares({25, 29});
 constexpr Pattern TRAPPEDPAIR = blackmen({21}) & whitemen({26, 30}) & empty({17});
 constexpr Pattern TRAPPED32 = blackkings({32}) & whitemen({28, 31});
+// White's trapped kings stand on 4, 2, 3, 4 or 8, and 1.
 static_assert((whitekings({4}) & blackmen({3}) & empty({12})) == mirror(TRAPPED29));
 static_assert(mirrorbits(squares({31})) == squares({2}) && mirrorbits(squares({30})) == squares({3}));
 static_assert(mirrorbits(TRAPPEDPAIRKINGS) == squares({4, 8}) && mirrorbits(squares({32})) == squares({1}));
 
-// The side's kings trapped; returns the adjustment a.
+// The side's kings trapped; returns the adjustment a. The kings on 31 and
+// 30 carry no value of their own: they stop counting as free and are left
+// out of the scan, which would otherwise charge them again.
 template <int C> int trapped(const Board& b, Kings& own)
 {
     using S = Side<C>;
@@ -131,6 +134,8 @@ template <int C> int pressure(const Board& b, Kings& opp, int& error)
         opp.mark(kings);
     }
     if (has<C, PRESSURE1>(b)) {
+        // The king on 1 counts as held only when one of the two bonuses
+        // applies.
         bool held = false;
         if (has<C, PRESSURE1KING10>(b)) {
             v += 100;

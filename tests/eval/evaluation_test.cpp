@@ -100,8 +100,8 @@ TEST_F(Evaluation, LazyWindowBoundsAreInclusive)
         int alpha, beta;
         bool runs;
     };
-    // The worked example with alpha 0 and beta 10, moved to this material:
-    // 510 above the lower bound runs, 511 does not; likewise below.
+    // As with alpha 0 and beta 10 a material of 510 runs and 511 does not,
+    // moved to this material; likewise below the window.
     const Window windows[] = {
         {v - 510, v - 500, true},
         {v - 511, v - 501, false},
