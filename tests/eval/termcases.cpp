@@ -169,6 +169,9 @@ const std::vector<TermCase>& kingcases()
         {"man on 2 against a full corner", {sq({2}), 0, sq({5, 6, 9}), sq({1})}, BLACK, TERM_PRESSURE, 315},
         // The king on 1 is marked twice and scanned: c = 1, +2 + 8 + 10.
         {"corner king scanned after two marks", {sq({2}), 0, sq({5, 6, 9}), sq({1})}, BLACK, TERM_MOBILITY, 20},
+        // Neither bonus: the king on 1 is not held and is scanned (c = 1).
+        {"king on 1 and man on 5 with 13 taken", {sq({2}), 0, sq({5, 13}), sq({1})}, BLACK, TERM_PRESSURE, 0},
+        {"an unheld corner king is scanned", {sq({2}), 0, sq({5, 13}), sq({1})}, BLACK, TERM_MOBILITY, 20},
         {"white man on 31 against king 32 and man 28",
          {sq({28}), sq({32}), sq({31}), sq({23})},
          BLACK,
