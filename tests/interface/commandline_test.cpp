@@ -158,4 +158,14 @@ TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)
     EXPECT_EQ(tolm(newconfigfolder(), "eval").status, 2);
 }
 
+// The start position's figures: material even, 3 for the side to move,
+// and the total rounded down to an even value.
+TEST(CommandLine, EvalOfTheStartPosition)
+{
+    for (const char* fen : {"B:W21-32:B1-12", "W:W21-32:B1-12"}) {
+        CommandResult r = tolm(newconfigfolder(), std::string("eval ") + shellword(fen));
+        EXPECT_EQ(r.out, "static evaluation is: \nTotal: 2\nMaterial: 0\nPositional: 3\nError: 0\n") << fen;
+    }
+}
+
 }  // namespace
