@@ -6,16 +6,10 @@
 #include "egdb/database.h"
 #include "search/statistics.h"
 
-// The counters run through long searches; they wrap rather than overflow.
-static void tally(int& counter, int amount)
-{
-    counter = static_cast<int>(static_cast<unsigned>(counter) + static_cast<unsigned>(amount));
-}
-
 int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
 {
-    tally(leafcount, 1);
-    tally(leafplysum, ply);
+    leafcount++;
+    leafplysum += ply;
 
     if (bmcount + bkcount == 0)
         return colour == BLACK ? ply - 2000 : 2000 - ply;
@@ -23,20 +17,20 @@ int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
         return colour == BLACK ? 2000 - ply : ply - 2000;
 
     if (bmcount + bkcount + wmcount + wkcount <= maxpieces) {
-        tally(dbprobes, 1);
+        dbprobes++;
         // Never from disk here: a leaf must not wait for a block.
         switch (dblookup(p, colour == BLACK ? 0 : 1, 1)) {
         case DB_NOTLOADED:
-            tally(dbunknown, 1);
+            dbunknown++;
             break;
         case DB_DRAW:
-            tally(dbhits, 1);
+            dbhits++;
             return 0;
         case DB_WIN:
-            tally(dbhits, 1);
+            dbhits++;
             return dbwinevaluation(p, colour);
         case DB_LOSS:
-            tally(dbhits, 1);
+            dbhits++;
             return dblossevaluation(p, colour);
         default:
             break;

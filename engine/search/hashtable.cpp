@@ -1,10 +1,13 @@
 #include "search/hashtable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "search/historycounts.h"
+
 HashEntry* hashtable;
-int hashentries = 4194304;  // 32 MB
+int hashentries = 4194304; // 32 MB
 
 int allocatehashtable()
 {
@@ -19,6 +22,106 @@ int allocatehashtable()
 void clearhashtable()
 {
     std::memset(hashtable, 0, (static_cast<size_t>(hashentries) + 2) * sizeof(HashEntry));
+}
+
+uint32_t packinfo(int bestindex, int value, int blacktomove, int pvmark, int depth, int bound)
+{
+    if (bestindex < 0 || bestindex > 0x3F)
+        bestindex = NOMOVE;
+    value = std::clamp(value, -0x800, 0x7FF);
+    depth = std::clamp(depth, 0, MAXSTOREDDEPTH);
+    return static_cast<uint32_t>(bestindex) | (static_cast<uint32_t>(value) & 0xFFF) << 6 |
+           static_cast<uint32_t>(blacktomove != 0) << 18 | static_cast<uint32_t>(pvmark != 0) << 19 |
+           static_cast<uint32_t>(depth) << 20 | static_cast<uint32_t>(bound) << 30;
+}
+
+int hashprobe(int depth, int colour, int* alpha, int* beta, int* hashindex, int* pvmark, int* value)
+{
+    int blacktomove = colour == BLACK;
+    uint32_t s = homeslot();
+    for (uint32_t slot = s; slot <= s + 1; slot++) {
+        const HashEntry& e = hashtable[slot];
+        if (e.lock == 0)
+            return 0;
+        if (e.lock != hashlock || infoblacktomove(e.info) != blacktomove)
+            continue;
+        *hashindex = infobestindex(e.info);
+        *pvmark = infopvmark(e.info);
+        if (infodepth(e.info) < depth)
+            continue;
+        int v = infovalue(e.info);
+        switch (infobound(e.info)) {
+        case EXACT:
+            *value = v;
+            return 1;
+        case LOWER:
+            if (v >= *beta) {
+                *value = v;
+                return 1;
+            }
+            if (v > *alpha)
+                *alpha = v;
+            return 0;
+        case UPPER:
+            if (v <= *alpha) {
+                *value = v;
+                return 1;
+            }
+            if (v < *beta)
+                *beta = v;
+            return 0;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void hashstore(const Position& p, int value, int alpha, int beta, int depth, const Move& best, int colour,
+               int bestindex)
+{
+    if (depth < 0)
+        return;
+    counthistory(p, best, colour);
+    int bound = value >= beta ? LOWER : value > alpha ? EXACT : UPPER;
+    uint32_t s = homeslot();
+    HashEntry* slot;
+    if (hashtable[s].lock == hashlock || hashtable[s].lock == 0)
+        slot = &hashtable[s];
+    else if (hashtable[s + 1].lock == hashlock || hashtable[s + 1].lock == 0)
+        slot = &hashtable[s + 1];
+    else
+        slot = infodepth(hashtable[s + 1].info) < infodepth(hashtable[s].info) ? &hashtable[s + 1] : &hashtable[s];
+    slot->lock = hashlock;
+    slot->info = packinfo(bestindex, value, colour == BLACK, infopvmark(slot->info), depth, bound);
+}
+
+int etcprobe(const Move* movelist, int depth, int count, int colour, int* index)
+{
+    int best = -2000;
+    *index = -1;
+    int childblack = (colour ^ 3) == BLACK;
+    uint32_t key = hashkey, lock = hashlock;
+    for (int i = 0; i < count; i++) {
+        updatehashkeys(movelist[i]);
+        uint32_t s = homeslot();
+        for (uint32_t slot = s; slot <= s + 1; slot++) {
+            const HashEntry& e = hashtable[slot];
+            if (e.lock == 0)
+                break;
+            if (e.lock != hashlock || infoblacktomove(e.info) != childblack || infodepth(e.info) < depth - 4)
+                continue;
+            int bound = infobound(e.info);
+            if ((bound == UPPER || bound == EXACT) && -infovalue(e.info) > best) {
+                best = -infovalue(e.info);
+                *index = i;
+            }
+            break;
+        }
+        hashkey = key;
+        hashlock = lock;
+    }
+    return best;
 }
 
 int resizehashtable(int entries)

@@ -1,10 +1,10 @@
 #include "search/statistics.h"
 
 int ply;
-uint32_t nodes;
-int leafcount;
-int leafplysum;
+uint64_t nodes;
+int64_t leafcount;
+int64_t leafplysum;
 int maxply;
-int dbprobes;
-int dbhits;
-int dbunknown;
+int64_t dbprobes;
+int64_t dbhits;
+int64_t dbunknown;

@@ -187,17 +187,16 @@ TEST_F(Evaluation, StatisticsCountEveryCall)
     EXPECT_EQ(dbunknown, 0);
 }
 
-// Long searches run the sums past the int range; they wrap instead of
-// overflowing.
-TEST_F(Evaluation, StatisticsWrapInsteadOfOverflowing)
+// Long searches run the sums past the int range.
+TEST_F(Evaluation, StatisticsCountPastTheIntRange)
 {
     leafplysum = INT_MAX - 1;
     leafcount = INT_MAX;
     ply = 5;
     int error = 0;
     evaluate(startposition(), BLACK, -2000, 2000, &error);
-    EXPECT_EQ(leafplysum, INT_MIN + 3);
-    EXPECT_EQ(leafcount, INT_MIN);
+    EXPECT_EQ(leafplysum, int64_t{INT_MAX} + 4);
+    EXPECT_EQ(leafcount, int64_t{INT_MAX} + 1);
 }
 
 // Within the database's piece count the database is asked; when it cannot

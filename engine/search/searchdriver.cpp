@@ -1,0 +1,133 @@
+#include "search/searchdriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/hashkeys.h"
+#include "board/legalmoves.h"
+#include "board/movetext.h"
+#include "board/piececounts.h"
+#include "book/book.h"
+#include "interface/gamehistory.h"
+#include "interface/initengine.h"
+#include "interface/settings.h"
+#include "interface/textbuffer.h"
+#include "platform/clock.h"
+#include "search/forcedmove.h"
+#include "search/hashtable.h"
+#include "search/historycounts.h"
+#include "search/mtdf.h"
+#include "search/rootsearch.h"
+#include "search/searchcontrol.h"
+#include "search/statistics.h"
+
+namespace
+{
+
+// The book's move for the root, if the book knows the position and names a
+// move the root has.
+bool takebookmove(const Position& root, int colour, char* str, Move* move)
+{
+    int value = 0, depth = 0, index = 0;
+    if (!bookmove(root, colour, &value, &depth, &index, str) || depth < 0)
+        return false;
+    Move movelist[MAXMOVES];
+    int count = legalmoves(root, colour, movelist);
+    if (index < 0 || index >= count)
+        return false;
+    *move = movelist[index];
+    return true;
+}
+
+} // namespace
+
+int deepen(const Position& root, int colour, int forced, Move* play)
+{
+    // Until an iteration completes, the move to fall back on is the first of
+    // the root list; with no move at all nothing is played.
+    Move last{0, 0, 0, 0};
+    if (buildrootlist(root, colour) > 0)
+        last = rootmoves[0];
+    int lastvalue = 0;
+    char lasttext[MOVETEXTSIZE];
+    movetotext(last, root, colour, lasttext);
+
+    Move best = last;
+    int guess = 0;
+    for (int d = 1;; d += 2) {
+        leafcount = 0;
+        leafplysum = 0;
+        int v = mtdf(root, guess, 4 * d, colour, &best);
+        // An interrupted iteration is discarded before any stop rule looks
+        // at its value: move and value come from the last complete one.
+        if (playnowset()) {
+            std::snprintf(reporttext, TEXTSIZE, "interrupt: best %s value %i", lasttext, lastvalue);
+            *play = last;
+            return lastvalue;
+        }
+        *play = best;
+        if (d > 1) {
+            if (elapsedseconds() > 0.5 * timebudget)
+                return v;
+            if (forced)
+                return 0;
+            if (std::abs(v) > 1900)
+                return v;
+        }
+        last = best;
+        lastvalue = v;
+        movetotext(last, root, colour, lasttext);
+        rootlistvalid = 1;
+        if (d + 2 >= 99)
+            return v;
+        guess = v;
+    }
+}
+
+int searchmove(Position* position, int colour, double maxtime, char* str, int* playnow, int requestflags)
+{
+    playnowflag = playnow;
+    setplaynow(0);
+    reporttext = str;
+    settimecontrol(maxtime, requestflags);
+    analysismode = 0;
+    if (!enginestarted)
+        initengine(str);
+
+    const Position root = *position;
+    setpiececounts(root);
+    clearhistorycounts();
+    clearhashtable();
+    nodes = 0;
+    dbprobes = 0;
+    dbhits = 0;
+    dbunknown = 0;
+    maxply = 0;
+    ply = 0;
+    rootlistvalid = 0;
+    beginrequest(root, requestflags & TOLM_NEWGAME);
+    computehashkeys(root);
+
+    Move play{0, 0, 0, 0};
+    int value = 0;
+    bool booked = false;
+    if (usebook) {
+        booked = takebookmove(root, colour, str, &play);
+        if (!booked)
+            std::snprintf(str, TEXTSIZE, "%X %X not found in book\n", hashkey, hashlock);
+    }
+
+    if (!booked) {
+        computehashkeys(root);
+        setpiececounts(root);
+        int forced = forcedmove(root, colour);
+        starttime = clockms();
+        value = deepen(root, colour, forced, &play);
+    }
+
+    Position after = root;
+    domove(after, play);
+    endrequest(root, after);
+    *position = after;
+    return value;
+}

@@ -1,0 +1,17 @@
+// The thinking of one move request: set-up, book, forced captures,
+// iterative deepening under the time rules, and the move played.
+#pragma once
+
+#include "board/position.h"
+
+// Chooses a move for colour and plays it on *position; returns its value
+// for colour. str receives the report lines (TEXTSIZE characters), playnow
+// is the host's play-now flag; maxtime and requestflags are the request's.
+// With no legal move the position stays as it is and the value is -2000.
+int searchmove(Position* position, int colour, double maxtime, char* str, int* playnow, int requestflags);
+
+// The iterative deepening of a request from the root, with the keys, the
+// piece counters, the table and the controls set up: depths 1, 3, 5, ...
+// until the time rules, a forced move, a decided value or the play-now flag
+// stop it. *play receives the move to play; returns its value.
+int deepen(const Position& root, int colour, int forced, Move* play);
