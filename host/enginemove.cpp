@@ -45,10 +45,12 @@ bool enginemove(const Engine& engine, const Position& p, int colour, double maxt
         done = true;
     });
     std::string shown;
-    while (!done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int tick = 1; !done; tick++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (tick % 10 != 0 || !onreport)
+            continue;
         std::string now = snapshot(text);
-        if (onreport && now != shown && !done)
+        if (now != shown && !done)
             onreport(now);
         shown = now;
     }

@@ -88,11 +88,15 @@ Ply after(const Ply& now, const Move& m)
 std::string gameover(const std::vector<Ply>& game)
 {
     const Ply& now = game.back();
+    // A game set up from a position may start with a side already bare.
+    for (int colour : {now.colour, now.colour ^ 3}) {
+        uint32_t pieces = colour == BLACK ? now.p.bm | now.p.bk : now.p.wm | now.p.wk;
+        if (pieces == 0)
+            return std::string(sidename(colour ^ 3)) + " wins: " + sidename(colour) + " has no pieces left";
+    }
     Move list[MAXMOVES];
     if (legalmoves(now.p, now.colour, list) == 0) {
-        uint32_t pieces = now.colour == BLACK ? now.p.bm | now.p.bk : now.p.wm | now.p.wk;
-        return std::string(sidename(now.colour ^ 3)) + " wins: " + sidename(now.colour) +
-               (pieces ? " has no move" : " has no pieces left");
+        return std::string(sidename(now.colour ^ 3)) + " wins: " + sidename(now.colour) + " has no move";
     }
     if (occurrences(game, now) >= 3)
         return "drawn by repetition: the same position for the third time";
