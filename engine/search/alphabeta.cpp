@@ -10,6 +10,7 @@
 #include "interface/gamehistory.h"
 #include "search/hashtable.h"
 #include "search/iidsearch.h"
+#include "search/moveloop.h"
 #include "search/searchcontrol.h"
 #include "search/searchnode.h"
 #include "search/statistics.h"
@@ -133,7 +134,6 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
             return ply - 2000;
     }
 
-    SavedState saved = savestate();
     int g = count == 1 ? d + 2 : d;
 
     if (g > 8) {
@@ -144,36 +144,9 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
         nodealpha = std::max(nodealpha, e);
     }
 
-    int best = -2000, bestindex = -1;
-    uint32_t childkiller = 0;
-    for (int n = 0; n < count; n++) {
-        int i = takebest(scores, count);
-        const Move& m = movelist[i];
-        Position child = p;
-        domove(child, m);
-        countmove(m, colour, capture);
-        ply++;
-        history[HISTORYROOT + ply] = child;
-        updatehashkeys(m);
-        int v = -alphabeta(child, g - 4, colour ^ 3, -beta, -nodealpha, &childkiller, coarsedebt, finedebt);
-        ply--;
-        restorestate(saved);
-        if (bestindex < 0)
-            bestindex = i;
-        best = std::max(best, v);
-        if (best >= nodebeta) {
-            bestindex = i;
-            break;
-        }
-        if (best > nodealpha) {
-            nodealpha = best;
-            bestindex = i;
-        }
-    }
-
-    // An interrupted node's value says nothing about the position.
-    if (!playnowset())
-        hashstore(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex);
-    *killer = movermask(movelist[bestindex], colour);
+    int bestindex;
+    int best = searchmoves(p, movelist, scores, count, g, colour, nodealpha, beta, nodebeta, capture, coarsedebt,
+                           finedebt, &bestindex);
+    finishnode(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex, killer);
     return best;
 }

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "board/captures.h"
-#include "board/hashkeys.h"
 #include "board/quietmoves.h"
 #include "egdb/database.h"
 #include "eval/evaluation.h"
-#include "interface/gamehistory.h"
-#include "search/alphabeta.h"
+#include "search/moveloop.h"
 #include "search/hashtable.h"
 #include "search/searchcontrol.h"
 #include "search/searchnode.h"
@@ -68,7 +66,6 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
             return NOMOVE;
     }
 
-    SavedState saved = savestate();
     int g = count == 1 ? d + 2 : d;
 
     int nodealpha = alpha;
@@ -80,35 +77,9 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
         nodealpha = std::max(nodealpha, e);
     }
 
-    int best = -2000, bestindex = -1;
-    uint32_t childkiller = 0;
-    for (int n = 0; n < count; n++) {
-        int i = takebest(scores, count);
-        const Move& m = movelist[i];
-        Position child = p;
-        domove(child, m);
-        countmove(m, colour, capture);
-        ply++;
-        history[HISTORYROOT + ply] = child;
-        updatehashkeys(m);
-        int v = -alphabeta(child, g - 4, colour ^ 3, -beta, -nodealpha, &childkiller, coarsedebt, finedebt);
-        ply--;
-        restorestate(saved);
-        if (bestindex < 0)
-            bestindex = i;
-        best = std::max(best, v);
-        if (best >= beta) {
-            bestindex = i;
-            break;
-        }
-        if (best > nodealpha) {
-            nodealpha = best;
-            bestindex = i;
-        }
-    }
-
-    if (!playnowset())
-        hashstore(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex);
-    *killer = movermask(movelist[bestindex], colour);
+    int bestindex;
+    int best = searchmoves(p, movelist, scores, count, g, colour, nodealpha, beta, beta, capture, coarsedebt,
+                           finedebt, &bestindex);
+    finishnode(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex, killer);
     return bestindex;
 }

@@ -1,0 +1,54 @@
+#include "search/moveloop.h"
+
+#include <algorithm>
+
+#include "board/hashkeys.h"
+#include "interface/gamehistory.h"
+#include "search/alphabeta.h"
+#include "search/hashtable.h"
+#include "search/searchcontrol.h"
+#include "search/searchnode.h"
+#include "search/statistics.h"
+
+int searchmoves(const Position& p, const Move* movelist, int* scores, int count, int depth, int colour, int alpha,
+                int beta, int cutoff, bool capture, int coarsedebt, int finedebt, int* bestindex)
+{
+    SavedState saved = savestate();
+    int best = -2000;
+    *bestindex = -1;
+    uint32_t childkiller = 0;
+    for (int n = 0; n < count; n++) {
+        int i = takebest(scores, count);
+        const Move& m = movelist[i];
+        Position child = p;
+        domove(child, m);
+        countmove(m, colour, capture);
+        ply++;
+        history[HISTORYROOT + ply] = child;
+        updatehashkeys(m);
+        int v = -alphabeta(child, depth - 4, colour ^ 3, -beta, -alpha, &childkiller, coarsedebt, finedebt);
+        ply--;
+        restorestate(saved);
+        if (*bestindex < 0)
+            *bestindex = i;
+        best = std::max(best, v);
+        if (best >= cutoff) {
+            *bestindex = i;
+            break;
+        }
+        if (best > alpha) {
+            alpha = best;
+            *bestindex = i;
+        }
+    }
+    return best;
+}
+
+void finishnode(const Position& p, int best, int alpha, int beta, int depth, const Move& bestmove, int colour,
+                int bestindex, uint32_t* killer)
+{
+    // An interrupted node's value says nothing about the position.
+    if (!playnowset())
+        hashstore(p, best, alpha, beta, depth, bestmove, colour, bestindex);
+    *killer = movermask(bestmove, colour);
+}
