@@ -38,12 +38,7 @@ int analyzeposition(const Position& position, int colour, int mode, int depthlim
         std::printf("\nresetting hashtable");
         clearhashtable();
     }
-    nodes = 0;
-    dbprobes = 0;
-    dbhits = 0;
-    dbunknown = 0;
-    ply = 0;
-    maxply = 0;
+    clearstatistics();
     rootlistvalid = 0;
 
     const Position p = position;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "board/captures.h"
-#include "board/hashkeys.h"
 #include "board/quietmoves.h"
 #include "egdb/database.h"
 #include "eval/evaluation.h"

@@ -98,12 +98,7 @@ int searchmove(Position* position, int colour, double maxtime, char* str, int* p
     setpiececounts(root);
     clearhistorycounts();
     clearhashtable();
-    nodes = 0;
-    dbprobes = 0;
-    dbhits = 0;
-    dbunknown = 0;
-    maxply = 0;
-    ply = 0;
+    clearstatistics();
     rootlistvalid = 0;
     beginrequest(root, requestflags & TOLM_NEWGAME);
     computehashkeys(root);

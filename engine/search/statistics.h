@@ -15,3 +15,6 @@ extern int maxply;         // deepest ply reached by alpha-beta
 extern int64_t dbprobes;   // database lookups attempted
 extern int64_t dbhits;     // lookups that gave a win, loss or draw
 extern int64_t dbunknown;  // lookups whose block was not in the cache
+
+// A new search: no nodes, no database lookups, at the root.
+void clearstatistics();
