@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/files.h"
+
 // The folder XDG_CONFIG_HOME points at while the tests run.
 std::string configroot();
 
@@ -13,5 +15,3 @@ std::string newconfigfolder();
 // The settings file of a configuration folder.
 std::string storefile(const std::string& folder);
 
-std::string readfile(const std::string& path);
-void writefile(const std::string& path, const std::string& text);

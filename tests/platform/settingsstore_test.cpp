@@ -1,6 +1,7 @@
 // The settings store on Linux: where the file lives, what reads back, what
 // a garbled file gives, and that a write that fails leaves the old file
 // whole.
+#include "support/files.h"
 #include "platform/settingsstore.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,6 @@
 namespace {
 
 const char* const KEY = "Software\\Brelmark\\TolmPN";
-
-std::string readfile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writefile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Points the store at a fresh folder and puts the environment back after.
 class Store : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "files.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,18 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 std::string shellword(const std::string& s)
 {
@@ -42,7 +32,7 @@ CommandResult runtolm(const std::string& arguments, const std::string& input, co
     std::string command = "cd " + shellword(base) + " && " + environment + " " + shellword(TOLM_COMMAND) + " " +
                           arguments + " <in >out 2>err";
     int raw = std::system(command.c_str());
-    CommandResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(base + "/out"), slurp(base + "/err")};
+    CommandResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readfile(base + "/out"), readfile(base + "/err")};
     std::system(("rm -rf " + shellword(base)).c_str());
     return r;
 }
