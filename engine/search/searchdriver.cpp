@@ -41,7 +41,7 @@ bool takebookmove(const Position& root, int colour, char* str, Move* move)
 
 } // namespace
 
-int deepen(const Position& root, int colour, int forced, Move* play)
+int iterate(const Position& root, int colour, int mode, int depthlimit, int forced, Move* play)
 {
     // Until an iteration completes, the move to fall back on is the first of
     // the root list; with no move at all nothing is played.
@@ -67,7 +67,9 @@ int deepen(const Position& root, int colour, int forced, Move* play)
         }
         *play = best;
         if (d > 1) {
-            if (elapsedseconds() > 0.5 * timebudget)
+            if (mode == 0 && elapsedseconds() > 0.5 * timebudget)
+                return v;
+            if (mode == 1 && d >= depthlimit)
                 return v;
             if (forced)
                 return 0;
@@ -82,6 +84,11 @@ int deepen(const Position& root, int colour, int forced, Move* play)
             return v;
         guess = v;
     }
+}
+
+int deepen(const Position& root, int colour, int forced, Move* play)
+{
+    return iterate(root, colour, 0, 0, forced, play);
 }
 
 int searchmove(Position* position, int colour, double maxtime, char* str, int* playnow, int requestflags)
