@@ -27,6 +27,9 @@ const Verb verbs[] = {
     {"moves", movesverb, "moves FEN                           the legal moves of the side to move"},
     {"perft", perftverb, "perft [FEN] DEPTH                   leaf counts of the move tree, depth by depth"},
     {"bench", benchverb, "bench [DEPTH]                       the fixed search benchmark: nodes and speed"},
+    {"dbgen", dbgenverb, "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan]\n"
+                         "                                      builds the endgame database (default 6 pieces, db/)"},
+    {"dbverify", dbverifyverb, "dbverify [DIR]                      checks the endgame database files"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };

@@ -17,3 +17,5 @@ int moveverb(const Args& args);     // the engine's move in a position
 int analyzeverb(const Args& args);  // the static and searched value of a position
 int playverb(const Args& args);     // a game against the engine in the terminal
 int benchverb(const Args& args);    // the fixed search benchmark
+int dbgenverb(const Args& args);     // builds the endgame database
+int dbverifyverb(const Args& args);  // checks the endgame database

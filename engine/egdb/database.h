@@ -2,13 +2,7 @@
 #pragma once
 
 #include "board/position.h"
-
-// Results, from the side to move's view.
-constexpr int DB_UNKNOWN = 0;    // not covered by the installed database
-constexpr int DB_WIN = 1;
-constexpr int DB_LOSS = 2;
-constexpr int DB_DRAW = 3;
-constexpr int DB_NOTLOADED = 4;  // the block is not cached and may not be read
+#include "egdb/dbresults.h"
 
 // The largest number of pieces the installed database covers; 0 without
 // one, and until start-up has run.

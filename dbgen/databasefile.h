@@ -1,0 +1,37 @@
+// One database file pair: dbN.idx, the text index of every slice with N
+// pieces, and dbN.cpr, their coded values in 1024-byte blocks. Slices follow
+// each other without a gap, the next starting inside the block where the
+// last one ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dbgen/slicecoder.h"
+
+// The slices a lookup can ask for, in the order the files hold them: at
+// most maxperside pieces and at least one a side, colours as the lookup
+// orients them.
+std::vector<SliceKey> storedslices(int pieces, int maxperside);
+
+struct FileFigures {
+    int blocks = 0;            // blocks of the data file
+    int slices = 0;            // slices in the index
+    int singlevalue = 0;       // slices held by their one value
+    uint64_t positions = 0;    // indices covered, free ones included
+    uint64_t bytes = 0;        // length of the data file
+    int largestslice = 0;      // most blocks a slice spans
+};
+
+// The index text and the data bytes of the slices. Fails (with the reason)
+// when a slice would need more block entries than a reader of this piece
+// count accepts.
+bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vector<CodedSlice>& coded,
+                 std::string* index, std::vector<uint8_t>* data, FileFigures* figures, std::string* error);
+
+// Writes a whole file under a temporary name and renames it into place, so
+// that an interrupted run never leaves a partial file under the real name.
+bool writeatomically(const std::string& path, const void* bytes, size_t size, std::string* error);
+
+std::string indexfilename(int pieces);  // "db6.idx"
+std::string datafilename(int pieces);   // "db6.cpr"

@@ -1,0 +1,371 @@
+#include "dbgen/dbgen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "dbgen/databasefile.h"
+#include "dbgen/materialclass.h"
+#include "dbgen/progress.h"
+#include "dbgen/retrograde.h"
+#include "dbgen/sha256.h"
+#include "dbgen/slicecoder.h"
+#include "dbgen/solvedtable.h"
+#include "dbgen/taskgraph.h"
+#include "dbgen/workfile.h"
+#include "egdb/installation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The peak resident memory of the process, in bytes, or 0 where the system
+// does not tell.
+uint64_t peakmemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmHWM:") {
+            uint64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+std::string megabytes(uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+// The units of a pair: one per pair of ranks; a pair whose classes are
+// each other's reverse has the unit (a, b) once, as (max, min).
+struct Unit {
+    SliceKey key;  // black to move, in the naming class
+    uint64_t size;
+};
+
+std::vector<Unit> pairunits(const MaterialClass& c)
+{
+    bool symmetric = sameclass(c, reverseclass(c));
+    std::vector<Unit> out;
+    for (int br = highestrank(c.nbm); br >= 0; br--)
+        for (int wr = highestrank(c.nwm); wr >= 0; wr--) {
+            if (symmetric && wr > br)
+                continue;
+            SliceKey a{c.nbm, c.nbk, c.nwm, c.nwk, br, wr, 0};
+            SliceKey b = partnerslice(a);
+            out.push_back({a, slicesize(a) + (samekey(a, b) ? 0 : slicesize(b))});
+        }
+    return out;
+}
+
+std::string unitname(const SliceKey& k)
+{
+    return classname(classof(k)) + " ranks " + std::to_string(k.bmrank) + "/" + std::to_string(k.wmrank);
+}
+
+class Build {
+public:
+    Build(const DbgenOptions& o, FILE* out) : options_(o), out_(out) {}
+    int run();
+
+private:
+    int plan(const std::vector<MaterialClass>& classes);
+    int only(const std::vector<MaterialClass>& classes);
+    bool loadpair(const MaterialClass& c);
+    // Adds the jobs that settle pair c; returns the job that ends it.
+    int addpair(TaskGraph& graph, const MaterialClass& c, const std::map<std::string, int>& done);
+    int addfile(TaskGraph& graph, int pieces, const std::map<std::string, int>& done);
+    void failure(const std::string& message);
+    bool writechecksums();
+    void report(double seconds);
+
+    const DbgenOptions& options_;
+    FILE* out_;
+    int threads_ = 1;
+    int maxperside_ = 3;
+    fs::path work_;
+    SolvedTable table_;
+    std::unique_ptr<Progress> progress_;
+    std::mutex mutex_;
+    std::vector<std::string> failures_;
+    uint64_t positions_ = 0;  // settled in this run
+    std::map<int, FileFigures> written_;
+};
+
+void Build::failure(const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back(message);
+}
+
+int Build::plan(const std::vector<MaterialClass>& classes)
+{
+    std::fprintf(out_, "%-6s %6s %14s  %s\n", "class", "pieces", "positions", "needs");
+    for (const MaterialClass& c : classes) {
+        std::string needs;
+        for (const MaterialClass& d : dependencies(c)) {
+            if (!needs.empty())
+                needs += ' ';
+            needs += classname(d);
+        }
+        std::fprintf(out_, "%-6s %6d %14llu  %s\n", classname(c).c_str(), pieces(c),
+                     static_cast<unsigned long long>(pairsize(c)), needs.empty() ? "-" : needs.c_str());
+    }
+    return 0;
+}
+
+bool Build::loadpair(const MaterialClass& c)
+{
+    std::string error;
+    if (!loadworkfile((work_ / workfilename(c)).string(), c, &table_, &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Build::addpair(TaskGraph& graph, const MaterialClass& c, const std::map<std::string, int>& done)
+{
+    std::vector<Unit> units = pairunits(c);
+    std::map<std::pair<int, int>, int> jobs;
+    bool symmetric = sameclass(c, reverseclass(c));
+    for (const Unit& u : units) {
+        int job = graph.add(
+            [this, u] {
+                progress_->label(unitname(u.key));
+                solveunit(&table_, u.key, &progress_->done);
+            },
+            u.size);
+        jobs[{u.key.bmrank, u.key.wmrank}] = job;
+        for (const MaterialClass& d : dependencies(c)) {
+            auto it = done.find(classname(d));
+            if (it != done.end())
+                graph.depend(job, it->second);
+        }
+        // A man reaching a further row leads into the unit one rank up.
+        int br = u.key.bmrank, wr = u.key.wmrank;
+        for (auto [b, w] : {std::pair{br + 1, wr}, std::pair{br, wr + 1}}) {
+            if (b > highestrank(c.nbm) || w > highestrank(c.nwm))
+                continue;
+            if (symmetric && w > b)
+                std::swap(b, w);
+            graph.depend(job, jobs.at({b, w}));
+        }
+    }
+    int end = graph.add(
+        [this, c] {
+            std::string error;
+            if (!saveworkfile((work_ / workfilename(c)).string(), c, table_, &error))
+                failure(error);
+        },
+        0);
+    for (auto& [ranks, job] : jobs)
+        graph.depend(end, job);
+    return end;
+}
+
+int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int>& done)
+{
+    auto keys = std::make_shared<std::vector<SliceKey>>(storedslices(pieces, maxperside_));
+    auto coded = std::make_shared<std::vector<CodedSlice>>(keys->size());
+    std::vector<int> parts;
+    for (size_t s = 0; s < keys->size(); s++) {
+        SliceKey k = (*keys)[s];
+        int job = graph.add(
+            [this, keys, coded, s] {
+                const SliceKey& k = (*keys)[s];
+                (*coded)[s] = codeslice(filevalues(table_, k));
+                progress_->done.fetch_add(slicesize(k), std::memory_order_relaxed);
+            },
+            slicesize(k));
+        auto it = done.find(classname(namingclass(classof(k))));
+        if (it != done.end())
+            graph.depend(job, it->second);
+        parts.push_back(job);
+    }
+    int job = graph.add(
+        [this, pieces, keys, coded] {
+            std::string index, error;
+            std::vector<uint8_t> data;
+            FileFigures figures;
+            if (!layoutfiles(pieces, *keys, *coded, &index, &data, &figures, &error)) {
+                failure(error);
+                return;
+            }
+            // The data file first: an index names a complete data file.
+            if (!writeatomically((fs::path(options_.out) / datafilename(pieces)).string(), data.data(),
+                                 data.size(), &error) ||
+                !writeatomically((fs::path(options_.out) / indexfilename(pieces)).string(), index.data(),
+                                 index.size(), &error)) {
+                failure(error);
+                return;
+            }
+            coded->clear();
+            std::lock_guard<std::mutex> lock(mutex_);
+            written_[pieces] = figures;
+        },
+        0);
+    for (int p : parts)
+        graph.depend(job, p);
+    return job;
+}
+
+bool Build::writechecksums()
+{
+    std::string list;
+    for (int n = 2; n <= 8; n++)
+        for (const std::string& name : {indexfilename(n), datafilename(n)}) {
+            fs::path path = fs::path(options_.out) / name;
+            if (!fs::exists(path))
+                continue;
+            std::string digest = sha256file(path.string());
+            if (digest.empty()) {
+                std::fprintf(stderr, "tolm: cannot read %s\n", path.string().c_str());
+                return false;
+            }
+            list += digest + "  " + name + "\n";
+        }
+    std::string error;
+    if (!writeatomically((fs::path(options_.out) / CHECKSUMFILE).string(), list.data(), list.size(), &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Build::report(double seconds)
+{
+    int blocks = 0;
+    for (auto& [n, f] : written_) {
+        std::fprintf(out_, "%s: %d slices (%d of one value), %llu positions, %d blocks, %.1f positions a byte, "
+                           "largest slice %d blocks\n",
+                     datafilename(n).c_str(), f.slices, f.singlevalue, static_cast<unsigned long long>(f.positions),
+                     f.blocks, f.bytes ? static_cast<double>(f.positions) / static_cast<double>(f.bytes) : 0.0,
+                     f.largestslice);
+    }
+    for (int n = 2; n <= options_.pieces; n++) {
+        std::error_code ec;
+        auto size = fs::file_size(fs::path(options_.out) / datafilename(n), ec);
+        if (!ec)
+            blocks += static_cast<int>((size + 1023) / 1024);
+    }
+    std::fprintf(out_, "blocks in all: %d of %d\n", blocks, dblimits(options_.pieces).maxblocks);
+    double rate = seconds > 0 ? static_cast<double>(positions_) / seconds : 0;
+    std::fprintf(out_, "settled %llu positions in %s: %.2f M positions/s, %.2f M a thread (%d threads); peak memory %s\n",
+                 static_cast<unsigned long long>(positions_), formatduration(seconds).c_str(), rate / 1e6,
+                 rate / 1e6 / threads_, threads_, megabytes(peakmemory()).c_str());
+}
+
+int Build::only(const std::vector<MaterialClass>& classes)
+{
+    MaterialClass c;
+    if (!parseclassname(options_.only, &c) ||
+        std::none_of(classes.begin(), classes.end(), [&](const MaterialClass& x) { return sameclass(x, c); })) {
+        std::fprintf(stderr, "tolm: '%s' is not a class of the %d-piece set (see --plan)\n", options_.only.c_str(),
+                     options_.pieces);
+        return 2;
+    }
+    for (const MaterialClass& d : dependencies(c))
+        if (!loadpair(d))
+            return 1;
+    TaskGraph graph;
+    positions_ = pairsize(c);
+    progress_ = std::make_unique<Progress>(out_, positions_);
+    addpair(graph, c, {});
+    auto start = std::chrono::steady_clock::now();
+    graph.run(threads_);
+    progress_->finish();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& f : failures_)
+        std::fprintf(stderr, "tolm: %s\n", f.c_str());
+    if (!failures_.empty())
+        return 1;
+    report(seconds);
+    return 0;
+}
+
+int Build::run()
+{
+    if (options_.pieces < 2 || options_.pieces > 6) {
+        std::fprintf(stderr, "tolm: --pieces must be 2..6\n");
+        return 2;
+    }
+    threads_ = options_.threads > 0 ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+    maxperside_ = dblimits(options_.pieces).maxperside;
+    std::vector<MaterialClass> classes = buildorder(options_.pieces, maxperside_);
+    if (options_.plan)
+        return plan(classes);
+    work_ = fs::path(options_.out) / WORKFOLDER;
+    std::error_code ec;
+    fs::create_directories(work_, ec);
+    if (ec) {
+        std::fprintf(stderr, "tolm: cannot make %s\n", work_.string().c_str());
+        return 1;
+    }
+    if (!options_.only.empty())
+        return only(classes);
+
+    // Files already complete stay; the pairs they need are settled again
+    // only if a later file needs them.
+    std::vector<int> files;
+    for (int n = 2; n <= options_.pieces; n++)
+        if (!fs::exists(fs::path(options_.out) / indexfilename(n)) ||
+            !fs::exists(fs::path(options_.out) / datafilename(n)))
+            files.push_back(n);
+    int top = files.empty() ? 0 : files.back();
+    TaskGraph graph;
+    std::map<std::string, int> done;
+    uint64_t total = 0;
+    for (const MaterialClass& c : classes) {
+        if (pieces(c) > top)
+            break;
+        if (fs::exists(work_ / workfilename(c))) {
+            if (!loadpair(c))
+                return 1;
+            std::fprintf(out_, "class %s: settled in an earlier run\n", classname(c).c_str());
+            continue;
+        }
+        done[classname(c)] = addpair(graph, c, done);
+        positions_ += pairsize(c);
+    }
+    total = positions_;
+    for (int n : files) {
+        for (const SliceKey& k : storedslices(n, maxperside_))
+            total += slicesize(k);
+        addfile(graph, n, done);
+    }
+    progress_ = std::make_unique<Progress>(out_, total);
+    auto start = std::chrono::steady_clock::now();
+    graph.run(threads_);
+    progress_->finish();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& f : failures_)
+        std::fprintf(stderr, "tolm: %s\n", f.c_str());
+    if (!failures_.empty())
+        return 1;
+    if (!writechecksums())
+        return 1;
+    report(seconds);
+    if (!options_.keepwork)
+        fs::remove_all(work_, ec);
+    return 0;
+}
+
+}  // namespace
+
+int rundbgen(const DbgenOptions& options, FILE* out)
+{
+    Build build(options, out);
+    return build.run();
+}

@@ -1,0 +1,25 @@
+// tolm dbgen: builds the endgame database files dbN.idx and dbN.cpr.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct DbgenOptions {
+    int pieces = 6;       // largest piece count, 2..6
+    int threads = 0;      // 0: one a core
+    std::string out = "db";
+    std::string only;     // build just this class pair, from the pairs it needs
+    bool plan = false;    // print the pairs and their dependencies only
+    bool keepwork = false;
+};
+
+// Work files of settled pairs live here below the output folder until the
+// build is complete.
+constexpr const char* WORKFOLDER = "work";
+
+// The checksum list beside the files, as sha256sum writes it.
+constexpr const char* CHECKSUMFILE = "SHA256SUMS";
+
+// Returns the exit status; progress and figures go to out, faults to
+// standard error.
+int rundbgen(const DbgenOptions& options, FILE* out);

@@ -1,0 +1,15 @@
+// tolm dbverify: reads database files back and checks them: the checksum
+// list, the layout of every slice, and every value a lookup can ask for
+// against the values of the positions one move on.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct DbverifyOptions {
+    std::string folder = "db";
+    int threads = 0;  // 0: one a core
+};
+
+// Returns 0 when everything checks, 1 on any fault (each one reported).
+int rundbverify(const DbverifyOptions& options, FILE* out);

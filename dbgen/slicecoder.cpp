@@ -1,0 +1,89 @@
+#include "dbgen/slicecoder.h"
+
+#include <algorithm>
+
+#include "board/captures.h"
+#include "egdb/blockcoding.h"
+#include "egdb/dbresults.h"
+
+ValueArray filevalues(const SolvedTable& table, const SliceKey& k)
+{
+    ValueArray out(slicesize(k));
+    const ValueArray* own = k.side == 0 ? table.find(k) : nullptr;
+    for (uint64_t i = 0; i < out.size(); i++) {
+        Position p;
+        if (!indexposition(static_cast<uint32_t>(i), k, &p))
+            continue;
+        if (testcapture(p, BLACK) || testcapture(p, WHITE))
+            continue;
+        out.set(i, own ? own->get(i) : table.whitetomove(p));
+    }
+    return out;
+}
+
+namespace {
+
+constexpr int LONGEST = runlength.back();
+
+// The longest runlength not above n.
+int runindex(uint64_t n)
+{
+    int r = 0;
+    while (r + 1 < static_cast<int>(runlength.size()) && static_cast<uint64_t>(runlength[r + 1]) <= n)
+        r++;
+    return r;
+}
+
+}  // namespace
+
+CodedSlice codeslice(const ValueArray& values)
+{
+    CodedSlice out;
+    uint64_t n = values.size();
+    int seen = 0;  // bit v - 1 for every value that counts
+    for (uint64_t i = 0; i < n; i++)
+        if (int v = values.get(i))
+            seen |= 1 << (v - 1);
+    if (seen == 0 || (seen & (seen - 1)) == 0) {
+        out.single = seen == 0 ? DB_DRAW : std::countr_zero(static_cast<unsigned>(seen)) + 1;
+        return out;
+    }
+    uint64_t i = 0;
+    while (i < n) {
+        // How far each value could run from i; past the end everything is free.
+        uint64_t reach[4] = {0, 0, 0, 0};
+        int open = 7;
+        uint64_t j = i;
+        for (; open && j - i < static_cast<uint64_t>(LONGEST); j++) {
+            int v = j < n ? values.get(j) : FREE;
+            if (v == FREE)
+                continue;
+            int closing = open & ~(1 << (v - 1));
+            for (int w = 1; w <= 3; w++)
+                if (closing & (1 << (w - 1)))
+                    reach[w] = j - i;
+            open &= 1 << (v - 1);
+        }
+        for (int w = 1; w <= 3; w++)
+            if (open & (1 << (w - 1)))
+                reach[w] = j - i;
+        int best = 1;
+        for (int w = 2; w <= 3; w++)
+            if (reach[w] > reach[best])
+                best = w;
+        if (reach[best] >= static_cast<uint64_t>(runlength[0])) {
+            int r = runindex(reach[best]);
+            out.bytes.push_back(runbyte(best, r));
+            i += runlength[r];
+            continue;
+        }
+        int d[4];
+        for (int k = 0; k < 4; k++) {
+            int v = i + k < n ? values.get(i + k) : FREE;
+            d[k] = v == FREE ? DB_DRAW : v;
+        }
+        out.bytes.push_back(packbyte(d[0], d[1], d[2], d[3]));
+        i += 4;
+    }
+    return out;
+}

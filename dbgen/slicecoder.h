@@ -1,0 +1,24 @@
+// A slice's values as the bytes of a data file. Positions no lookup asks
+// about (overlapping men, a capture for either side) are free: the coder
+// gives them whatever value makes the runs longest.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dbgen/solvedtable.h"
+
+constexpr int FREE = 0;  // a value no lookup reads
+
+// The values the file keeps for slice k (either side to move), taken from
+// the settled black-to-move arrays: 1..3, or FREE.
+ValueArray filevalues(const SolvedTable& table, const SliceKey& k);
+
+struct CodedSlice {
+    int single = 0;              // 1..3 when every value that counts is this one
+    std::vector<uint8_t> bytes;  // otherwise the coded values, in index order
+};
+
+// Codes the values greedily: at each place the longest run any one value
+// (with the free places around it) allows, else four values in one byte.
+CodedSlice codeslice(const ValueArray& values);

@@ -1,0 +1,61 @@
+// The verbs that build and check the endgame database files.
+#include <cstdio>
+
+#include "dbgen/dbgen.h"
+#include "dbgen/dbverify.h"
+#include "host/common.h"
+#include "host/verbs.h"
+
+namespace {
+
+constexpr const char* DBGENUSAGE =
+    "usage: tolm dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work]";
+constexpr const char* DBVERIFYUSAGE = "usage: tolm dbverify [DIR] [--threads T]";
+
+}  // namespace
+
+int dbgenverb(const Args& args)
+{
+    DbgenOptions o;
+    for (size_t i = 0; i < args.size(); i++) {
+        bool more = i + 1 < args.size();
+        if (args[i] == "--pieces" && more) {
+            if (!readint(args[++i], 2, 6, &o.pieces))
+                return fail("--pieces takes a number from 2 to 6");
+        } else if (args[i] == "--threads" && more) {
+            if (!readint(args[++i], 1, 1024, &o.threads))
+                return fail("--threads takes a number from 1 to 1024");
+        } else if (args[i] == "--out" && more) {
+            o.out = args[++i];
+        } else if (args[i] == "--only" && more) {
+            o.only = args[++i];
+        } else if (args[i] == "--plan") {
+            o.plan = true;
+        } else if (args[i] == "--keep-work") {
+            o.keepwork = true;
+        } else {
+            return fail(DBGENUSAGE);
+        }
+    }
+    if (o.out.empty())
+        return fail("--out takes a folder");
+    return rundbgen(o, stdout);
+}
+
+int dbverifyverb(const Args& args)
+{
+    DbverifyOptions o;
+    bool folder = false;
+    for (size_t i = 0; i < args.size(); i++) {
+        if (args[i] == "--threads" && i + 1 < args.size()) {
+            if (!readint(args[++i], 1, 1024, &o.threads))
+                return fail("--threads takes a number from 1 to 1024");
+        } else if (!folder && !args[i].empty() && args[i][0] != '-') {
+            o.folder = args[i];
+            folder = true;
+        } else {
+            return fail(DBVERIFYUSAGE);
+        }
+    }
+    return rundbverify(o, stdout);
+}

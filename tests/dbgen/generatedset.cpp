@@ -1,0 +1,70 @@
+#include "generatedset.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "dbgen/dbgen.h"
+#include "dbgen/materialclass.h"
+#include "dbgen/workfile.h"
+
+namespace {
+
+struct Cleanup {
+    std::vector<std::string> folders;
+    ~Cleanup()
+    {
+        std::error_code ec;
+        for (const std::string& f : folders)
+            std::filesystem::remove_all(f, ec);
+    }
+};
+Cleanup cleanup;
+
+}  // namespace
+
+std::string temporaryfolder()
+{
+    char dir[] = "/tmp/tolmdbXXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return "";
+    cleanup.folders.push_back(dir);
+    return dir;
+}
+
+int generate(int pieces, const std::string& folder, int threads, bool keepwork)
+{
+    DbgenOptions o;
+    o.pieces = pieces;
+    o.out = folder;
+    o.threads = threads;
+    o.keepwork = keepwork;
+    FILE* quiet = std::fopen("/dev/null", "w");
+    int status = rundbgen(o, quiet);
+    std::fclose(quiet);
+    return status;
+}
+
+const std::string& generatedset(int pieces)
+{
+    static std::map<int, std::string> sets;
+    auto it = sets.find(pieces);
+    if (it == sets.end()) {
+        std::string folder = temporaryfolder();
+        EXPECT_EQ(generate(pieces, folder, 4), 0);
+        it = sets.emplace(pieces, folder).first;
+    }
+    return it->second;
+}
+
+void loadsettled(const std::string& folder, int pieces, SolvedTable* table)
+{
+    for (const MaterialClass& c : buildorder(pieces, 3)) {
+        std::string error;
+        ASSERT_TRUE(loadworkfile(folder + "/" + WORKFOLDER + "/" + workfilename(c), c, table, &error)) << error;
+    }
+}
