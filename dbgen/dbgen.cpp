@@ -141,10 +141,12 @@ int Build::addpair(TaskGraph& graph, const MaterialClass& c, const std::map<std:
     std::map<std::pair<int, int>, int> jobs;
     bool symmetric = sameclass(c, reverseclass(c));
     for (const Unit& u : units) {
+        TaskGraph* pool = &graph;
         int job = graph.add(
-            [this, u] {
+            [this, u, pool] {
                 progress_->label(unitname(u.key));
-                solveunit(&table_, u.key, &progress_->done);
+                solveunit(&table_, u.key, &progress_->done,
+                          [pool](size_t n, const std::function<void(size_t)>& body) { pool->parallelfor(n, body); });
             },
             u.size);
         jobs[{u.key.bmrank, u.key.wmrank}] = job;
@@ -182,10 +184,13 @@ int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int
     std::vector<int> parts;
     for (size_t s = 0; s < keys->size(); s++) {
         SliceKey k = (*keys)[s];
+        TaskGraph* pool = &graph;
         int job = graph.add(
-            [this, keys, coded, s] {
+            [this, keys, coded, s, pool] {
                 const SliceKey& k = (*keys)[s];
-                (*coded)[s] = codeslice(filevalues(table_, k));
+                (*coded)[s] = codeslice(filevalues(table_, k, [pool](size_t n, const std::function<void(size_t)>& body) {
+                    pool->parallelfor(n, body);
+                }));
                 progress_->done.fetch_add(slicesize(k), std::memory_order_relaxed);
             },
             slicesize(k));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "dbgen/solvedtable.h"
 
@@ -17,6 +18,12 @@ inline SliceKey partnerslice(const SliceKey& k)
     return {k.nwm, k.nwk, k.nbm, k.nbk, k.wmrank, k.bmrank, 0};
 }
 
+// Runs body(0) .. body(count - 1), in any order and on any threads.
+using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
+
+void serialfor(size_t count, const std::function<void(size_t)>& body);
+
 // Settles every position of slice a (black to move) and of its partner.
 // progress grows by the number of positions as they are first examined.
-void solveunit(SolvedTable* table, const SliceKey& a, std::atomic<uint64_t>* progress);
+void solveunit(SolvedTable* table, const SliceKey& a, std::atomic<uint64_t>* progress,
+               const ParallelFor& parallel = serialfor);

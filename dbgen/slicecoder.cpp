@@ -6,18 +6,23 @@
 #include "egdb/blockcoding.h"
 #include "egdb/dbresults.h"
 
-ValueArray filevalues(const SolvedTable& table, const SliceKey& k)
+ValueArray filevalues(const SolvedTable& table, const SliceKey& k, const ParallelFor& parallel)
 {
     ValueArray out(slicesize(k));
     const ValueArray* own = k.side == 0 ? table.find(k) : nullptr;
-    for (uint64_t i = 0; i < out.size(); i++) {
-        Position p;
-        if (!indexposition(static_cast<uint32_t>(i), k, &p))
-            continue;
-        if (testcapture(p, BLACK) || testcapture(p, WHITE))
-            continue;
-        out.set(i, own ? own->get(i) : table.whitetomove(p));
-    }
+    // Chunks of whole words, so that threads never share one.
+    constexpr uint64_t CHUNK = 1 << 16;
+    parallel((out.size() + CHUNK - 1) / CHUNK, [&](size_t c) {
+        uint64_t end = std::min(out.size(), (c + 1) * CHUNK);
+        for (uint64_t i = c * CHUNK; i < end; i++) {
+            Position p;
+            if (!indexposition(static_cast<uint32_t>(i), k, &p))
+                continue;
+            if (testcapture(p, BLACK) || testcapture(p, WHITE))
+                continue;
+            out.set(i, own ? own->get(i) : table.whitetomove(p));
+        }
+    });
     return out;
 }
 

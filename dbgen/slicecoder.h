@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "dbgen/retrograde.h"
 #include "dbgen/solvedtable.h"
 
 constexpr int FREE = 0;  // a value no lookup reads
 
 // The values the file keeps for slice k (either side to move), taken from
 // the settled black-to-move arrays: 1..3, or FREE.
-ValueArray filevalues(const SolvedTable& table, const SliceKey& k);
+ValueArray filevalues(const SolvedTable& table, const SliceKey& k, const ParallelFor& parallel = serialfor);
 
 struct CodedSlice {
     int single = 0;              // 1..3 when every value that counts is this one

@@ -1,8 +1,6 @@
 #include "dbgen/taskgraph.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <queue>
 #include <thread>
 
@@ -19,6 +17,33 @@ void TaskGraph::depend(int job, int on)
 {
     jobs_[on].dependents.push_back(job);
     jobs_[job].waiting++;
+}
+
+void TaskGraph::work(Loop* loop)
+{
+    size_t done = 0;
+    for (size_t i; (i = loop->next.fetch_add(1)) < loop->count; done++)
+        (*loop->body)(i);
+    std::lock_guard<std::mutex> lock(mutex_);
+    loop->finished += done;
+    if (loop->finished == loop->count)
+        wake_.notify_all();
+}
+
+void TaskGraph::parallelfor(size_t count, const std::function<void(size_t)>& body)
+{
+    Loop loop;
+    loop.body = &body;
+    loop.count = count;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loops_.push_back(&loop);
+    }
+    wake_.notify_all();
+    work(&loop);
+    std::unique_lock<std::mutex> lock(mutex_);
+    loops_.remove(&loop);
+    wake_.wait(lock, [&] { return loop.finished == loop.count && loop.helpers == 0; });
 }
 
 void TaskGraph::run(int threads)
@@ -38,13 +63,30 @@ void TaskGraph::run(int threads)
     for (int j = 0; j < static_cast<int>(jobs_.size()); j++)
         if (jobs_[j].waiting == 0)
             ready.push(j);
-    std::mutex mutex;
-    std::condition_variable wake;
     size_t finished = 0;
+    auto openloop = [this]() -> Loop* {
+        for (Loop* l : loops_)
+            if (l->next.load() < l->count)
+                return l;
+        return nullptr;
+    };
     auto worker = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake.wait(lock, [&] { return !ready.empty() || finished == jobs_.size(); });
+            Loop* loop = nullptr;
+            wake_.wait(lock, [&] {
+                loop = openloop();
+                return loop || !ready.empty() || finished == jobs_.size();
+            });
+            if (loop) {
+                loop->helpers++;
+                lock.unlock();
+                work(loop);
+                lock.lock();
+                if (--loop->helpers == 0)
+                    wake_.notify_all();
+                continue;
+            }
             if (ready.empty())
                 return;
             int j = ready.top();
@@ -56,7 +98,7 @@ void TaskGraph::run(int threads)
             for (int d : jobs_[j].dependents)
                 if (--jobs_[d].waiting == 0)
                     ready.push(d);
-            wake.notify_all();
+            wake_.notify_all();
         }
     };
     std::vector<std::thread> pool;

@@ -1,5 +1,7 @@
 #include "egdb/positionindex.h"
 
+#include <vector>
+
 namespace {
 
 // Rank of a set of squares among the sets of as many squares, in the order
@@ -13,8 +15,8 @@ inline uint32_t combinationrank(uint32_t places)
     return r;
 }
 
-// The set of n places of that rank.
-inline uint32_t combinationat(uint32_t rank, int n)
+// The set of n places of that rank, searched.
+uint32_t searchcombination(uint32_t rank, int n)
 {
     uint32_t places = 0;
     int b = 31;
@@ -26,6 +28,27 @@ inline uint32_t combinationat(uint32_t rank, int n)
         b--;
     }
     return places;
+}
+
+// Sets of up to TABLED places by rank: every set of a database slice but
+// those of a side with more pieces of one kind.
+constexpr int TABLED = 4;
+struct CombinationTable {
+    std::vector<uint32_t> sets[TABLED + 1];
+    CombinationTable()
+    {
+        for (int n = 1; n <= TABLED; n++) {
+            sets[n].resize(binomial.v[32][n]);
+            for (uint32_t r = 0; r < sets[n].size(); r++)
+                sets[n][r] = searchcombination(r, n);
+        }
+    }
+};
+
+inline uint32_t combinationat(uint32_t rank, int n)
+{
+    static const CombinationTable table;
+    return n <= TABLED ? table.sets[n][rank] : searchcombination(rank, n);
 }
 
 // Places counted over the free squares only: place r is the r-th square
