@@ -40,10 +40,14 @@ constexpr int THREATPLIES = 4;
 // they were searched to.
 struct MemoKey {
     uint64_t black, white;
+    int colour;
     bool operator==(const MemoKey&) const = default;
 };
 struct MemoHash {
-    size_t operator()(const MemoKey& k) const { return k.black * 0x9E3779B97F4A7C15ULL ^ (k.white + (k.white >> 29)); }
+    size_t operator()(const MemoKey& k) const
+    {
+        return (k.black * 0x9E3779B97F4A7C15ULL) ^ (k.white + (k.white >> 29)) ^ static_cast<size_t>(k.colour);
+    }
 };
 using Memo = std::unordered_map<MemoKey, int, MemoHash>;
 
@@ -233,7 +237,7 @@ int Checker::resolve(const Position& p, int colour, int plies, Memo* memo) const
         return stored(p, colour);
     if (!capture && plies == 0)
         return UNRESOLVED;
-    MemoKey key{uint64_t(p.bm) << 32 | p.bk, (uint64_t(p.wm) << 32 | p.wk) ^ uint64_t(colour) << 62};
+    MemoKey key{uint64_t(p.bm) << 32 | p.bk, uint64_t(p.wm) << 32 | p.wk, colour};
     if (!capture) {
         auto it = memo->find(key);
         if (it != memo->end() && (it->second >> 4) >= plies)
