@@ -81,7 +81,7 @@ public:
 
 private:
     int plan(const std::vector<MaterialClass>& classes);
-    int only(const std::vector<MaterialClass>& classes);
+    int only(const MaterialClass& c);
     bool loadpair(const MaterialClass& c);
     // Adds the jobs that settle pair c; returns the job that ends it.
     int addpair(TaskGraph& graph, const MaterialClass& c, const std::map<std::string, int>& done);
@@ -272,15 +272,8 @@ void Build::report(double seconds)
                  rate / 1e6 / threads_, threads_, megabytes(peakmemory()).c_str());
 }
 
-int Build::only(const std::vector<MaterialClass>& classes)
+int Build::only(const MaterialClass& c)
 {
-    MaterialClass c;
-    if (!parseclassname(options_.only, &c) ||
-        std::none_of(classes.begin(), classes.end(), [&](const MaterialClass& x) { return sameclass(x, c); })) {
-        std::fprintf(stderr, "tolm: '%s' is not a class of the %d-piece set (see --plan)\n", options_.only.c_str(),
-                     options_.pieces);
-        return 2;
-    }
     for (const MaterialClass& d : dependencies(c))
         if (!loadpair(d))
             return 1;
@@ -311,6 +304,14 @@ int Build::run()
     std::vector<MaterialClass> classes = buildorder(options_.pieces, maxperside_);
     if (options_.plan)
         return plan(classes);
+    MaterialClass single{};
+    if (!options_.only.empty() &&
+        (!parseclassname(options_.only, &single) ||
+         std::none_of(classes.begin(), classes.end(), [&](const MaterialClass& x) { return sameclass(x, single); }))) {
+        std::fprintf(stderr, "tolm: '%s' is not a class of the %d-piece set (see --plan)\n", options_.only.c_str(),
+                     options_.pieces);
+        return 2;
+    }
     work_ = fs::path(options_.out) / WORKFOLDER;
     std::error_code ec;
     fs::create_directories(work_, ec);
@@ -319,7 +320,7 @@ int Build::run()
         return 1;
     }
     if (!options_.only.empty())
-        return only(classes);
+        return only(single);
 
     // Files already complete stay; the pairs they need are settled again
     // only if a later file needs them.

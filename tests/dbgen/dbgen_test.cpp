@@ -1,0 +1,150 @@
+// The generator as a build: the same bytes for any number of threads, a
+// run that goes on where an interrupted one stopped, one class built on its
+// own from the classes it needs, the plan, and the command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+#include <sstream>
+
+#include "dbgen/databasefile.h"
+#include "dbgen/dbgen.h"
+#include "dbgen/materialclass.h"
+#include "dbgen/workfile.h"
+#include "generatedset.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> setfiles(int pieces)
+{
+    std::vector<std::string> out{CHECKSUMFILE};
+    for (int n = 2; n <= pieces; n++) {
+        out.push_back(indexfilename(n));
+        out.push_back(datafilename(n));
+    }
+    return out;
+}
+
+void expectsamefiles(const std::string& a, const std::string& b, int pieces)
+{
+    for (const std::string& f : setfiles(pieces)) {
+        std::string x = readfile(a + "/" + f);
+        EXPECT_FALSE(x.empty() && f != datafilename(2)) << f;
+        EXPECT_TRUE(x == readfile(b + "/" + f)) << f << " differs";
+    }
+}
+
+TEST(Dbgen, WritesTheSameBytesWithAnyNumberOfThreads)
+{
+    std::string one = temporaryfolder(), many = temporaryfolder();
+    ASSERT_EQ(generate(CHECKEDPIECES, one, 1, false), 0);
+    ASSERT_EQ(generate(CHECKEDPIECES, many, 8, false), 0);
+    expectsamefiles(one, many, CHECKEDPIECES);
+    // The work files go once the set is complete.
+    EXPECT_FALSE(fs::exists(fs::path(one) / WORKFOLDER));
+}
+
+TEST(Dbgen, GoesOnWhereAnInterruptedRunStopped)
+{
+    const std::string& fresh = generatedset(CHECKEDPIECES);
+    // Interrupted at once or midway: whatever it leaves, the next run ends
+    // with the same files as a run never stopped.
+    for (const char* after : {"0.05", "0.5"}) {
+        std::string folder = temporaryfolder();
+        std::string command = "timeout -s INT " + std::string(after) + " " + shellword(TOLM_COMMAND) +
+                              " dbgen --threads 1 --pieces " + std::to_string(CHECKEDPIECES) + " --out " +
+                              shellword(folder) + " >/dev/null 2>&1";
+        std::system(command.c_str());
+        for (const auto& e : fs::directory_iterator(folder)) {
+            // A data file is in place only whole, and before its index.
+            std::string name = e.path().filename().string();
+            if (name.size() <= 4 || name.substr(name.size() - 4) != ".idx")
+                continue;
+            EXPECT_TRUE(fs::exists(e.path().string().substr(0, e.path().string().size() - 4) + ".cpr"));
+        }
+        ASSERT_EQ(generate(CHECKEDPIECES, folder, 2, false), 0) << after;
+        expectsamefiles(fresh, folder, CHECKEDPIECES);
+    }
+}
+
+TEST(Dbgen, KeepsFinishedClassesAndFiles)
+{
+    std::string folder = temporaryfolder();
+    ASSERT_EQ(generate(CHECKEDPIECES, folder, 2, true), 0);
+    fs::path work = fs::path(folder) / WORKFOLDER;
+    // Lose the last file and one class of it: the rest is read, not redone.
+    std::vector<MaterialClass> classes = buildorder(CHECKEDPIECES, 3);
+    fs::remove(work / workfilename(classes.back()));
+    fs::remove(fs::path(folder) / indexfilename(CHECKEDPIECES));
+    CommandResult r = runtolm("dbgen --threads 2 --keep-work --pieces " + std::to_string(CHECKEDPIECES) + " --out " +
+                              shellword(folder));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("class " + classname(classes.front()) + ": settled in an earlier run"), std::string::npos);
+    EXPECT_EQ(r.out.find("class " + classname(classes.back()) + ": settled"), std::string::npos);
+    expectsamefiles(generatedset(CHECKEDPIECES), folder, CHECKEDPIECES);
+}
+
+TEST(Dbgen, BuildsOneClassFromTheClassesItNeeds)
+{
+    const std::string& full = generatedset(CHECKEDPIECES);
+    MaterialClass c = buildorder(CHECKEDPIECES, 3).back();
+    std::string folder = temporaryfolder();
+    fs::path work = fs::path(folder) / WORKFOLDER;
+    fs::create_directories(work);
+    std::string only = "dbgen --pieces " + std::to_string(CHECKEDPIECES) + " --only " + classname(c) + " --out " +
+                       shellword(folder);
+    // Without the classes it needs it says which is missing.
+    CommandResult r = runtolm(only);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(workfilename(dependencies(c).front())), std::string::npos) << r.err;
+    for (const MaterialClass& d : dependencies(c))
+        fs::copy_file(fs::path(full) / WORKFOLDER / workfilename(d), work / workfilename(d));
+    r = runtolm(only);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string built = readfile((work / workfilename(c)).string());
+    EXPECT_FALSE(built.empty());
+    EXPECT_TRUE(built == readfile((fs::path(full) / WORKFOLDER / workfilename(c)).string()));
+}
+
+TEST(Dbgen, PlansEveryClassAfterTheClassesItNeeds)
+{
+    std::vector<MaterialClass> order = buildorder(6, 3);
+    uint64_t positions = 0;
+    for (size_t i = 0; i < order.size(); i++) {
+        positions += pairsize(order[i]);
+        for (const MaterialClass& d : dependencies(order[i])) {
+            auto at = std::find_if(order.begin(), order.end(), [&](const MaterialClass& x) { return sameclass(x, d); });
+            ASSERT_NE(at, order.end()) << classname(d);
+            EXPECT_LT(at - order.begin(), static_cast<long>(i)) << classname(order[i]) << " needs " << classname(d);
+        }
+    }
+    // Every slice with black to move of both colours of every class, each
+    // once: the slices a 6-piece set holds, either side to move, make up the
+    // same number.
+    uint64_t stored = 0;
+    for (int n = 2; n <= 6; n++)
+        for (const SliceKey& k : storedslices(n, 3))
+            stored += slicesize(k);
+    EXPECT_EQ(positions, stored);
+    CommandResult r = runtolm("dbgen --plan --pieces 4");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + static_cast<long>(buildorder(4, 3).size()));
+    EXPECT_NE(r.out.find("2110        4"), std::string::npos) << r.out;
+}
+
+TEST(Dbgen, RefusesBadOptions)
+{
+    for (const char* args : {"dbgen --pieces 7", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
+                             "dbgen --only 9999", "dbgen --out", "dbgen --frobnicate",
+                             "dbverify a b"}) {
+        CommandResult r = runtolm(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+}
+
+}  // namespace
