@@ -1,12 +1,13 @@
 # Thin wrapper around CMake: `make` builds the Release engine and command in
 # build/, `make play` starts a game against the engine, `make test` runs every
 # test, `make sanitize` runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
+# into db/ and `make dbverify` checks it.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench clean
+.PHONY: all play test sanitize bench db dbverify clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -25,6 +26,12 @@ sanitize:
 
 bench: all
 	$(BUILD)/tolmbench
+
+db: all
+	$(BUILD)/tolm dbgen --pieces 6 --out db
+
+dbverify: all
+	$(BUILD)/tolm dbverify db
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)

@@ -266,6 +266,11 @@ void Build::report(double seconds)
             blocks += static_cast<int>((size + 1023) / 1024);
     }
     std::fprintf(out_, "blocks in all: %d of %d\n", blocks, dblimits(options_.pieces).maxblocks);
+    if (positions_ == 0) {
+        std::fprintf(out_, "every class was settled in an earlier run; peak memory %s\n",
+                     megabytes(peakmemory()).c_str());
+        return;
+    }
     double rate = seconds > 0 ? static_cast<double>(positions_) / seconds : 0;
     std::fprintf(out_, "settled %llu positions in %s: %.2f M positions/s, %.2f M a thread (%d threads); peak memory %s\n",
                  static_cast<unsigned long long>(positions_), formatduration(seconds).c_str(), rate / 1e6,

@@ -41,22 +41,22 @@ void expectsamefiles(const std::string& a, const std::string& b, int pieces)
 TEST(Dbgen, WritesTheSameBytesWithAnyNumberOfThreads)
 {
     std::string one = temporaryfolder(), many = temporaryfolder();
-    ASSERT_EQ(generate(CHECKEDPIECES, one, 1, false), 0);
-    ASSERT_EQ(generate(CHECKEDPIECES, many, 8, false), 0);
-    expectsamefiles(one, many, CHECKEDPIECES);
+    ASSERT_EQ(generate(SETPIECES, one, 1, false), 0);
+    ASSERT_EQ(generate(SETPIECES, many, 8, false), 0);
+    expectsamefiles(one, many, SETPIECES);
     // The work files go once the set is complete.
     EXPECT_FALSE(fs::exists(fs::path(one) / WORKFOLDER));
 }
 
 TEST(Dbgen, GoesOnWhereAnInterruptedRunStopped)
 {
-    const std::string& fresh = generatedset(CHECKEDPIECES);
+    const std::string& fresh = generatedset(SETPIECES);
     // Interrupted at once or midway: whatever it leaves, the next run ends
     // with the same files as a run never stopped.
     for (const char* after : {"0.05", "0.5"}) {
         std::string folder = temporaryfolder();
         std::string command = "timeout -s INT " + std::string(after) + " " + shellword(TOLM_COMMAND) +
-                              " dbgen --threads 1 --pieces " + std::to_string(CHECKEDPIECES) + " --out " +
+                              " dbgen --threads 1 --pieces " + std::to_string(SETPIECES) + " --out " +
                               shellword(folder) + " >/dev/null 2>&1";
         std::system(command.c_str());
         for (const auto& e : fs::directory_iterator(folder)) {
@@ -66,36 +66,36 @@ TEST(Dbgen, GoesOnWhereAnInterruptedRunStopped)
                 continue;
             EXPECT_TRUE(fs::exists(e.path().string().substr(0, e.path().string().size() - 4) + ".cpr"));
         }
-        ASSERT_EQ(generate(CHECKEDPIECES, folder, 2, false), 0) << after;
-        expectsamefiles(fresh, folder, CHECKEDPIECES);
+        ASSERT_EQ(generate(SETPIECES, folder, 2, false), 0) << after;
+        expectsamefiles(fresh, folder, SETPIECES);
     }
 }
 
 TEST(Dbgen, KeepsFinishedClassesAndFiles)
 {
     std::string folder = temporaryfolder();
-    ASSERT_EQ(generate(CHECKEDPIECES, folder, 2, true), 0);
+    ASSERT_EQ(generate(SETPIECES, folder, 2, true), 0);
     fs::path work = fs::path(folder) / WORKFOLDER;
     // Lose the last file and one class of it: the rest is read, not redone.
-    std::vector<MaterialClass> classes = buildorder(CHECKEDPIECES, 3);
+    std::vector<MaterialClass> classes = buildorder(SETPIECES, 3);
     fs::remove(work / workfilename(classes.back()));
-    fs::remove(fs::path(folder) / indexfilename(CHECKEDPIECES));
-    CommandResult r = runtolm("dbgen --threads 2 --keep-work --pieces " + std::to_string(CHECKEDPIECES) + " --out " +
+    fs::remove(fs::path(folder) / indexfilename(SETPIECES));
+    CommandResult r = runtolm("dbgen --threads 2 --keep-work --pieces " + std::to_string(SETPIECES) + " --out " +
                               shellword(folder));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("class " + classname(classes.front()) + ": settled in an earlier run"), std::string::npos);
     EXPECT_EQ(r.out.find("class " + classname(classes.back()) + ": settled"), std::string::npos);
-    expectsamefiles(generatedset(CHECKEDPIECES), folder, CHECKEDPIECES);
+    expectsamefiles(generatedset(SETPIECES), folder, SETPIECES);
 }
 
 TEST(Dbgen, BuildsOneClassFromTheClassesItNeeds)
 {
-    const std::string& full = generatedset(CHECKEDPIECES);
-    MaterialClass c = buildorder(CHECKEDPIECES, 3).back();
+    const std::string& full = generatedset(SETPIECES);
+    MaterialClass c = buildorder(SETPIECES, 3).back();
     std::string folder = temporaryfolder();
     fs::path work = fs::path(folder) / WORKFOLDER;
     fs::create_directories(work);
-    std::string only = "dbgen --pieces " + std::to_string(CHECKEDPIECES) + " --only " + classname(c) + " --out " +
+    std::string only = "dbgen --pieces " + std::to_string(SETPIECES) + " --only " + classname(c) + " --out " +
                        shellword(folder);
     // Without the classes it needs it says which is missing.
     CommandResult r = runtolm(only);

@@ -27,10 +27,10 @@ namespace {
 std::string copyofset()
 {
     std::string folder = temporaryfolder();
-    for (int n = 2; n <= CHECKEDPIECES; n++)
+    for (int n = 2; n <= SETPIECES; n++)
         for (const std::string& name : {indexfilename(n), datafilename(n)})
-            fs::copy_file(generatedset(CHECKEDPIECES) + "/" + name, folder + "/" + name);
-    fs::copy_file(generatedset(CHECKEDPIECES) + "/" + CHECKSUMFILE, folder + "/" + CHECKSUMFILE);
+            fs::copy_file(generatedset(SETPIECES) + "/" + name, folder + "/" + name);
+    fs::copy_file(generatedset(SETPIECES) + "/" + CHECKSUMFILE, folder + "/" + CHECKSUMFILE);
     return folder;
 }
 
@@ -39,7 +39,7 @@ std::string copyofset()
 void rechecksum(const std::string& folder)
 {
     std::string list;
-    for (int n = 2; n <= CHECKEDPIECES; n++)
+    for (int n = 2; n <= SETPIECES; n++)
         for (const std::string& name : {indexfilename(n), datafilename(n)})
             list += sha256file(folder + "/" + name) + "  " + name + "\n";
     writefile(folder + "/" + CHECKSUMFILE, list);
@@ -73,8 +73,8 @@ std::string changeonevalue(const std::string& folder)
 {
     std::vector<IndexedSlice> slices;
     std::string error;
-    EXPECT_TRUE(readindexfile(folder + "/" + indexfilename(CHECKEDPIECES), &slices, &error)) << error;
-    std::string path = folder + "/" + datafilename(CHECKEDPIECES);
+    EXPECT_TRUE(readindexfile(folder + "/" + indexfilename(SETPIECES), &slices, &error)) << error;
+    std::string path = folder + "/" + datafilename(SETPIECES);
     std::string data = readfile(path);
     for (const IndexedSlice& s : slices) {
         if (s.single)
@@ -131,7 +131,7 @@ TEST(Dbverify, FindsAChangedValue)
 TEST(Dbverify, FindsADataFileCutShort)
 {
     std::string folder = copyofset();
-    std::string path = folder + "/" + datafilename(CHECKEDPIECES);
+    std::string path = folder + "/" + datafilename(SETPIECES);
     std::string data = readfile(path);
     writefile(path, data.substr(0, data.size() - 1500));
     CommandResult r = verify(folder);
@@ -155,7 +155,7 @@ TEST(Dbverify, FindsABrokenIndexLine)
     };
     for (const Case& c : cases) {
         std::string folder = copyofset();
-        std::string path = folder + "/" + indexfilename(4);
+        std::string path = folder + "/" + indexfilename(SETPIECES);
         std::string index = readfile(path);
         size_t at = index.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.from;

@@ -20,8 +20,11 @@ int generate(int pieces, const std::string& folder, int threads, bool keepwork =
 // Every settled value of the set (from its work files).
 void loadsettled(const std::string& folder, int pieces, SolvedTable* table);
 
-// Sanitizer builds are several times slower: the tests that take the
-// largest sets there settle for a smaller one.
+// The set the tests of the build and of the checker work on.
+constexpr int SETPIECES = 4;
+
+// The brute-force solver is slow in sanitizer builds: there it checks the
+// generator on a smaller set.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int CHECKEDPIECES = 3;
 #else
