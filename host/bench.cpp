@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "board/movetext.h"
+#include "egdb/database.h"
 #include "host/common.h"
+#include "host/engine.h"
 #include "host/fen.h"
 #include "host/verbs.h"
 #include "interface/analyze.h"
@@ -50,11 +54,29 @@ const char* const benchpositions[] = {
 int benchverb(const Args& args)
 {
     int depth = DEFAULTDEPTH;
-    if (args.size() > 1 || (args.size() == 1 && !readint(args[0], 1, 97, &depth)))
-        return fail("usage: tolm bench [DEPTH], a depth of 1 to 97 plies");
+    bool database = false, depthgiven = false;
+    for (const std::string& a : args) {
+        if (a == "--db" && !database) {
+            database = true;
+        } else if (depthgiven || !readint(a, 1, 97, &depth)) {
+            return fail("usage: tolm bench [DEPTH] [--db], a depth of 1 to 97 plies");
+        } else {
+            depthgiven = true;
+        }
+    }
 
-    char text[TEXTSIZE];
-    initengine(text);
+    // The signature is the search's alone: the installed database changes
+    // what the search finds, so it takes part only when asked for.
+    if (database && !datafolder.empty() && chdir(datafolder.c_str()) != 0)
+        return fail("cannot enter the data folder " + datafolder);
+    static char text[TEXTSIZE];
+    double startup = clockms();
+    withoutstdout([](void*) { initengine(text); }, nullptr);
+    startup = clockms() - startup;
+    if (database)
+        std::printf("with the %d-piece database (start-up %.0f ms)\n", maxpieces, startup);
+    else
+        maxpieces = 0;
     uint64_t total = 0;
     double start = clockms();
     int n = 0;

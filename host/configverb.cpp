@@ -62,7 +62,7 @@ int configverb(const Args& args)
     if (set && !readint(args[2], setting->low, setting->high, &value))
         return fail(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
                     " to " + std::to_string(setting->high) + ", not '" + args[2] + "'");
-    const Engine* engine = requireengine("enginecommand");
+    const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
         return 1;
     std::string text, reply;
@@ -92,7 +92,7 @@ int aboutverb(const Args& args)
 {
     if (!args.empty())
         return fail("usage: tolm about");
-    const Engine* engine = requireengine("enginecommand");
+    const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
         return 1;
     std::string reply;

@@ -1,6 +1,7 @@
 #include "host/engine.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -8,6 +9,45 @@
 #include <cstring>
 
 std::string enginepath;
+std::string datafolder;
+
+std::string databasefolder()
+{
+    return datafolder.empty() ? std::string("db") : datafolder + "/db";
+}
+
+void withoutstdout(void (*f)(void*), void* context)
+{
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved < 0 || null < 0) {
+        if (saved >= 0)
+            close(saved);
+        if (null >= 0)
+            close(null);
+        f(context);
+        return;
+    }
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    f(context);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+void startquietly(const Engine& engine)
+{
+    if (!engine.enginecommand)
+        return;
+    withoutstdout(
+        [](void* e) {
+            char reply[TOLM_REPLYSIZE] = "";
+            static_cast<const Engine*>(e)->enginecommand("name", reply);
+        },
+        const_cast<Engine*>(&engine));
+}
 
 namespace {
 
@@ -42,16 +82,22 @@ bool loadengine(Engine* engine, std::string* error)
     return true;
 }
 
-const Engine* requireengine(const char* exportname)
+const Engine* requireengine(const char* exportname, bool start)
 {
     static Engine engine;
     static bool loaded = false;
     std::string error;
     if (!loaded) {
+        if (!datafolder.empty() && chdir(datafolder.c_str()) != 0) {
+            std::fprintf(stderr, "tolm: cannot enter the data folder %s\n", datafolder.c_str());
+            return nullptr;
+        }
         if (!loadengine(&engine, &error)) {
             std::fprintf(stderr, "tolm: %s\n", error.c_str());
             return nullptr;
         }
+        if (start)
+            startquietly(engine);
         loaded = true;
     }
     void* fn = nullptr;

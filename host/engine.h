@@ -17,10 +17,26 @@ struct Engine {
 // The library named by --engine, else libtolm.so beside the command.
 extern std::string enginepath;
 
+// The folder holding db/ and engines/, from --data or TOLM_DATA; empty for
+// the current directory. The engine finds its files relative to its working
+// directory, so the command moves there before it loads the engine.
+extern std::string datafolder;
+
+// Where the endgame database of the data folder lives.
+std::string databasefolder();
+
+// Starts the engine of a loaded library with its diagnostics (what it
+// prints while it reads its files) kept off standard output.
+void startquietly(const Engine& engine);
+
+// Runs f with standard output sent nowhere.
+void withoutstdout(void (*f)(void*), void* context);
+
 // Loads the engine once; on failure says why. Exports the library lacks
 // stay null.
 bool loadengine(Engine* engine, std::string* error);
 
 // Loads the engine and checks that it has the export named; prints the
-// reason and returns null when it cannot.
-const Engine* requireengine(const char* exportname);
+// reason and returns null when it cannot. Unless start is false (for the
+// settings, which must not start it) the engine is started quietly.
+const Engine* requireengine(const char* exportname, bool start = true);

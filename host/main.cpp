@@ -1,6 +1,8 @@
 // tolm: play, analyse and test the engine from a shell.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "board/bitcount.h"
@@ -29,6 +31,7 @@ const Verb verbs[] = {
     {"bench", benchverb, "bench [DEPTH]                       the fixed search benchmark: nodes and speed"},
     {"dbgen", dbgenverb, "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan]\n"
                          "                                      builds the endgame database (default 6 pieces, db/)"},
+    {"db", dbverb, "db info | db lookup FEN              the installed database, a position's value in it"},
     {"dbverify", dbverifyverb, "dbverify [DIR]                      checks the endgame database files"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
@@ -36,10 +39,11 @@ const Verb verbs[] = {
 
 int usage(FILE* out)
 {
-    std::fprintf(out, "usage: tolm [--engine LIBRARY] VERB [ARGS]\n\nverbs:\n");
+    std::fprintf(out, "usage: tolm [--engine LIBRARY] [--data FOLDER] VERB [ARGS]\n\nverbs:\n");
     for (const Verb& v : verbs)
         std::fprintf(out, "  %s\n", v.usage);
     std::fprintf(out, "\npositions are FEN strings such as %s (the start: black to move)\n", STARTFEN);
+    std::fprintf(out, "the data folder (db/ and engines/) is --data, else $TOLM_DATA, else the current directory\n");
     return out == stdout ? 0 : EXIT_USAGE;
 }
 
@@ -50,10 +54,22 @@ int main(int argc, char** argv)
     inithashkeys();
     initbitcount();
     int i = 1;
-    if (i + 1 < argc && std::strcmp(argv[i], "--engine") == 0) {
-        enginepath = argv[i + 1];
+    if (const char* data = std::getenv("TOLM_DATA"))
+        datafolder = data;
+    while (i + 1 < argc && (std::strcmp(argv[i], "--engine") == 0 || std::strcmp(argv[i], "--data") == 0)) {
+        if (std::strcmp(argv[i], "--engine") == 0)
+            enginepath = argv[i + 1];
+        else
+            datafolder = argv[i + 1];
         i += 2;
     }
+    // Paths given here hold from the current directory, also once the
+    // command has moved into the data folder; a bare library name is left
+    // to the loader's search.
+    if (!datafolder.empty())
+        datafolder = std::filesystem::absolute(datafolder).string();
+    if (enginepath.find('/') != std::string::npos)
+        enginepath = std::filesystem::absolute(enginepath).string();
     if (i >= argc)
         return usage(stderr);
     std::string name = argv[i];

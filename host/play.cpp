@@ -85,6 +85,14 @@ Ply after(const Ply& now, const Move& m)
 }
 
 // The end of the game, or an empty text while it goes on.
+// Whether the engine's endgame database holds the position as a draw.
+bool databasedraw(const Engine& engine, const Ply& ply)
+{
+    char reply[TOLM_REPLYSIZE] = "";
+    std::string command = "dblookup " + formatfen(ply.p, ply.colour);
+    return engine.enginecommand && engine.enginecommand(command.c_str(), reply) && std::string(reply) == "draw";
+}
+
 std::string gameover(const std::vector<Ply>& game)
 {
     const Ply& now = game.back();
@@ -177,7 +185,10 @@ int playverb(const Args& args)
             game.push_back(after(now, reply.move));
             if (reply.result == TOLM_DRAW) {
                 std::printf("\n%s", diagram(game.back().p).c_str());
-                std::printf("Game over: drawn, as the engine judges the position.\n");
+                if (databasedraw(*engine, game.back()))
+                    std::printf("Game over: drawn: the endgame database holds this position as a draw.\n");
+                else
+                    std::printf("Game over: drawn, as the engine judges the position.\n");
                 return 0;
             }
             continue;

@@ -85,5 +85,10 @@ int analyzeverb(const Args& args)
     int staticvalue = 0;
     int value = engine->analyze(&position, r.colour, r.depth ? 1 : 0, r.depth, r.seconds, &staticvalue);
     std::printf("static %d\nvalue %d\n", staticvalue, value);
+    // The search's last report line, with its depth and database figures,
+    // from an engine that keeps one.
+    char report[TOLM_REPLYSIZE] = "";
+    if (engine->enginecommand && engine->enginecommand("lastreport", report) && report[0])
+        std::printf("%s\n", report);
     return 0;
 }

@@ -19,3 +19,4 @@ int playverb(const Args& args);     // a game against the engine in the terminal
 int benchverb(const Args& args);    // the fixed search benchmark
 int dbgenverb(const Args& args);     // builds the endgame database
 int dbverifyverb(const Args& args);  // checks the endgame database
+int dbverb(const Args& args);        // the installed database: info, lookup

@@ -12,6 +12,7 @@
 #include "board/piececounts.h"
 #include "egdb/database.h"
 #include "eval/evaluation.h"
+#include "interface/dbcommands.h"
 #include "interface/exports.h"
 #include "interface/initengine.h"
 #include "interface/parseposition.h"
@@ -197,6 +198,23 @@ int getallscores(const Words&, char* text)
     return number(text, 0, 0);
 }
 
+int dbinfo(const Words&, char* text)
+{
+    return dbinfocommand(text);
+}
+
+int dblookupword(const Words& words, char* text)
+{
+    if (words.w2.overlong)
+        return 0;
+    return dblookupcommand(words.w2.text, text);
+}
+
+int lastreport(const Words&, char* text)
+{
+    return lastreportcommand(text);
+}
+
 struct Command {
     const char* w1;
     const char* w2;  // null: the second word is not looked at
@@ -217,6 +235,9 @@ const Command commands[] = {
     {"get", "protocolversion", getprotocolversion},
     {"get", "gametype", getgametype},
     {"get", "allscores", getallscores},
+    {"dbinfo", nullptr, dbinfo},
+    {"dblookup", nullptr, dblookupword},
+    {"lastreport", nullptr, lastreport},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "dbgen/dbgen.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/workfile.h"
-#include "generatedset.h"
+#include "support/generatedset.h"
 #include "support/command.h"
 #include "support/files.h"
 

@@ -14,7 +14,7 @@
 #include "dbgen/dbreader.h"
 #include "dbgen/sha256.h"
 #include "egdb/blockcoding.h"
-#include "generatedset.h"
+#include "support/generatedset.h"
 #include "host/fen.h"
 #include "support/command.h"
 #include "support/files.h"

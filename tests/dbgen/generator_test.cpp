@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "board/captures.h"
-#include "generatedset.h"
+#include "support/generatedset.h"
 #include "host/fen.h"
 #include "storedset.h"
 #include "support/bruteforce.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dbgen/sha256.h"
-#include "generatedset.h"
+#include "support/generatedset.h"
 #include "support/files.h"
 
 namespace {

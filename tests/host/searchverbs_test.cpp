@@ -51,7 +51,44 @@ TEST(AnalyzeVerb, StaticAndSearchedValue)
     EXPECT_EQ(r.out.rfind("static 2\nvalue ", 0), 0u) << r.out;
     // A man up with nothing else on the board is decided.
     r = runtolm("analyze " + shellword("W:W:B9") + " --time 0.1");
-    EXPECT_EQ(r.out, "static -2000\nvalue -2000\n") << r.out;
+    EXPECT_EQ(r.out.rfind("static -2000\nvalue -2000\n", 0), 0u) << r.out;
+    // Then the search's last report line, with its database share.
+    std::string report = r.out.substr(r.out.find("value -2000\n") + 12);
+    EXPECT_EQ(report.rfind("depth ", 0), 0u) << r.out;
+    EXPECT_NE(report.find("  db "), std::string::npos) << r.out;
+}
+
+TEST(DbVerbs, InfoAndLookupThroughTheEngine)
+{
+    std::string data = "--data " + shellword(TOLM_TESTDATA) + " ";
+    CommandResult r = runtolm(data + "db info");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("maxpieces " + std::to_string(TOLM_TESTDB_PIECES < 4 ? 4 : TOLM_TESTDB_PIECES), 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("db4: 577 slices"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cache: 2000 blocks"), std::string::npos) << r.out;
+    struct Case {
+        const char* fen;
+        const char* answer;
+    } cases[] = {
+        {"B:WK1:BK10,K19", "win"},           // two kings against one
+        {"W:WK1:BK10,K19", "loss"},
+        {"B:WK1:BK32", "draw"},              // a king each
+        {"B:W21-32:B1-12", "not covered"},   // the start
+        {"B:W14:B10", "not covered"},        // black must capture
+    };
+    for (const Case& c : cases) {
+        r = runtolm(data + "db lookup " + shellword(c.fen));
+        EXPECT_EQ(r.out, std::string(c.answer) + "\n") << c.fen << r.err;
+    }
+    // The data folder can also come from the environment; without one the
+    // current directory (here a fresh one) holds no database.
+    r = runtolm("db lookup " + shellword("B:WK1:BK32"), "", "TOLM_DATA=" + shellword(TOLM_TESTDATA));
+    EXPECT_EQ(r.out, "draw\n");
+    r = runtolm("db info");
+    EXPECT_EQ(r.out, "no endgame database installed (no db/db2.idx)\n");
+    EXPECT_EQ(runtolm("db lookup").status, 2);
+    EXPECT_EQ(runtolm("db frob").status, 2);
 }
 
 TEST(SearchVerbs, BadArgumentsAreRefused)

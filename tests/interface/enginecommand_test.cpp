@@ -72,6 +72,7 @@ void knownsettings()
 TEST(EngineCommand, TableOfCommands)
 {
     knownsettings();
+    send("name");  // the start-up sizes the cache: set it after
     int savedcacheblocks = cacheblocks;
     cacheblocks = 42000;  // as with a 6-piece database: 41 MB in use, whatever dbmbytes says
     struct Row {
@@ -163,6 +164,7 @@ TEST(EngineCommand, DatabaseCacheInUseIsTheSlotCountInMegabytes)
 TEST(EngineCommand, AboutTextHasItsFixedLinesInOrder)
 {
     knownsettings();
+    send("name");  // the start-up sizes the cache: set it after
     int saved = cacheblocks;
     cacheblocks = 2000;
     Answer a = send("about");

@@ -1,4 +1,4 @@
-#include "generatedset.h"
+#include "support/generatedset.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,85 @@
+#include "interface/dbcommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/captures.h"
+#include "egdb/database.h"
+#include "egdb/dbcache.h"
+#include "egdb/dbslices.h"
+#include "interface/analyze.h"
+#include "interface/initengine.h"
+#include "interface/parseposition.h"
+#include "interface/textbuffer.h"
+
+int dbinfocommand(char* text)
+{
+    if (!enginestarted)
+        initengine(text);
+    if (maxpieces == 0) {
+        std::snprintf(text, TEXTSIZE, "no endgame database installed (no db/db2.idx)");
+        return 1;
+    }
+    int slices[DBFILES] = {0}, single[DBFILES] = {0};
+    for (auto& a : dbslices)
+        for (auto& b : a)
+            for (auto& c : b)
+                for (auto& d : c)
+                    for (auto& e : d)
+                        for (auto& f : e)
+                            for (const DbSlice& s : f)
+                                if (s.present && s.file >= 0 && s.file < DBFILES) {
+                                    slices[s.file]++;
+                                    single[s.file] += s.value != 0;
+                                }
+    int cached = 0;
+    for (int i = 0; cacheslots && i < cacheblocks; i++)
+        cached += cacheslots[i].block >= 0;
+    int n = std::snprintf(text, TEXTSIZE, "maxpieces %i, maxperside %i\n", maxpieces, maxperside);
+    int total = 0, filenumber = 0;
+    for (int f = 0; f < DBFILES && n < TEXTSIZE; f++) {
+        if (dbfilebase[f] < 0)
+            continue;
+        total += dbfileblocks[f];
+        char name[40];
+        if (f < 6)
+            std::snprintf(name, sizeof name, "db%i", f + 2);
+        else
+            eightpiecename(f - 6, "", name, sizeof name);
+        n += std::snprintf(text + n, TEXTSIZE - n, "%s: %i slices (%i of one value), %i blocks%s\n", name,
+                           slices[filenumber], single[filenumber], dbfileblocks[f],
+                           dbfp[f] ? "" : ", data file missing");
+        filenumber++;
+    }
+    if (n < TEXTSIZE)
+        std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks", cacheblocks,
+                      cacheblocks / 1024, cached, total);
+    return 1;
+}
+
+int dblookupcommand(const char* position, char* text)
+{
+    if (!enginestarted)
+        initengine(text);
+    Position p;
+    int colour;
+    parseposition(position, &p, &colour);
+    const char* answer = "unknown";
+    int pieces = __builtin_popcount(p.bm | p.bk | p.wm | p.wk);
+    if (pieces <= maxpieces && !testcapture(p, BLACK) && !testcapture(p, WHITE)) {
+        switch (dblookup(p, colour == BLACK ? 0 : 1, 0)) {
+        case DB_WIN: answer = "win"; break;
+        case DB_LOSS: answer = "loss"; break;
+        case DB_DRAW: answer = "draw"; break;
+        default: break;
+        }
+    }
+    std::snprintf(text, TEXTSIZE, "%s", answer);
+    return 1;
+}
+
+int lastreportcommand(char* text)
+{
+    std::snprintf(text, TEXTSIZE, "%s", analysistext);
+    return 1;
+}

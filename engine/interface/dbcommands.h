@@ -1,0 +1,14 @@
+// Text commands about the endgame database, for hosts that show what is
+// installed or ask for the exact value of an ending, and the last report
+// line of an analysis, whose buffer is the engine's own.
+#pragma once
+
+// "dbinfo": the installation, its files and the cache.
+int dbinfocommand(char* text);
+
+// "dblookup POSITION": win, loss, draw or unknown for the side to move, as
+// the search would find it (no capture for either side).
+int dblookupcommand(const char* position, char* text);
+
+// "lastreport": the report line of the last analysis.
+int lastreportcommand(char* text);

@@ -1,0 +1,126 @@
+// Play with the endgame database installed: the engine, playing both
+// sides at a short time a move, wins won endings within the 40-move rule
+// and holds drawn ones, and getmove calls a database draw a draw.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "boardcells.h"
+#include "egdb/database.h"
+#include "host/fen.h"
+#include "interface/getmove.h"
+#include "support/reference.h"
+
+namespace {
+
+Position readboard(int board[8][8])
+{
+    Position p{0, 0, 0, 0};
+    for (int s = 1; s <= 32; s++) {
+        Cell c = cellof(s);
+        uint32_t bit = reference::bitof(s);
+        switch (board[c.i][c.j]) {
+        case TOLM_BLACKMAN: p.bm |= bit; break;
+        case TOLM_BLACKKING: p.bk |= bit; break;
+        case TOLM_WHITEMAN: p.wm |= bit; break;
+        case TOLM_WHITEKING: p.wk |= bit; break;
+        default: break;
+        }
+    }
+    return p;
+}
+
+struct Game {
+    int winner = 0;  // BLACK, WHITE, or 0 for a draw by the 40-move rule
+    int moves = 0;   // plies played
+    std::vector<int> results;
+};
+
+// The engine plays both sides from fen until a side has no move or 40
+// moves each pass without a capture or a man's move.
+Game playout(const std::string& fen, double seconds)
+{
+    Position p;
+    int colour;
+    std::string error;
+    EXPECT_TRUE(parsefen(fen, &p, &colour, &error)) << error;
+    Game g;
+    int quiet = 0;
+    for (int ply = 0; ply < 400; ply++) {
+        std::vector<Position> next = reference::successors(p, colour);
+        if (next.empty()) {
+            g.winner = colour ^ 3;
+            return g;
+        }
+        int board[8][8] = {};
+        writeboard(p, board);
+        char text[TOLM_TEXTSIZE] = "";
+        int playnow = 0;
+        g.results.push_back(getmove(board, colour, seconds, text, &playnow, ply == 0 ? TOLM_NEWGAME : 0));
+        Position after = readboard(board);
+        bool legal = false;
+        for (const Position& q : next)
+            legal = legal || sameposition(q, after);
+        EXPECT_TRUE(legal) << formatfen(p, colour) << " -> " << formatfen(after, colour ^ 3);
+        if (!legal)
+            return g;
+        bool progress = (p.bm != after.bm) || (p.wm != after.wm) ||
+                        __builtin_popcount(after.bm | after.bk | after.wm | after.wk) <
+                            __builtin_popcount(p.bm | p.bk | p.wm | p.wk);
+        quiet = progress ? 0 : quiet + 1;
+        p = after;
+        colour ^= 3;
+        g.moves++;
+        if (quiet >= 80)
+            return g;
+    }
+    return g;
+}
+
+class WithDatabase : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(chdir(TOLM_TESTDATA), 0); }
+};
+
+TEST_F(WithDatabase, WinsWonEndings)
+{
+    struct Case {
+        const char* fen;
+        int winner;
+    } cases[] = {
+        {"B:WK1:BK10,K19", BLACK},            // two kings against one in the double corner
+        {"B:WK1,K5:BK14,K22,K23", BLACK},     // three kings against two in the double corner
+        {"W:W29,30,K28:BK10,K15,K19", BLACK},  // three kings against a king and two men
+        {"B:W29,30,31:BK14,K18,K22", BLACK},  // six pieces: three kings against three men
+    };
+    for (const Case& c : cases) {
+        Game g = playout(c.fen, 0.05);
+        EXPECT_EQ(g.winner, c.winner) << c.fen << " after " << g.moves << " plies";
+    }
+}
+
+TEST_F(WithDatabase, HoldsDrawnEndingsAndCallsThemDraws)
+{
+    struct Case {
+        const char* fen;
+        bool indatabase;
+    } cases[] = {
+        {"B:WK1:BK32", true},
+        {"B:WK1,K5:BK28,K32", true},
+        {"B:WK1,K5,K28:BK14,K22,K32", TOLM_TESTDB_PIECES >= 6},  // three kings a side
+    };
+    for (const Case& c : cases) {
+        Game g = playout(c.fen, 0.05);
+        EXPECT_EQ(g.winner, 0) << c.fen;
+        // A move into a position the database holds as drawn is reported
+        // as a draw.
+        ASSERT_FALSE(g.results.empty());
+        if (c.indatabase) {
+            EXPECT_EQ(g.results.front(), TOLM_DRAW) << c.fen;
+        }
+    }
+}
+
+}  // namespace
