@@ -13,7 +13,10 @@ all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The first game builds the endgame database up to five pieces (half a
+# minute on two cores) when db/ has none; make db builds six.
 play: all
+	@test -f db/db2.idx || $(BUILD)/tolm dbgen --pieces 5 --out db
 	$(BUILD)/tolm play
 
 test: all
