@@ -50,6 +50,46 @@ int installedfiles()
     return last;
 }
 
+// Calls visit on every slice record.
+template <class F>
+void forallslices(F visit)
+{
+    for (auto& a : dbslices)
+        for (auto& b : a)
+            for (auto& c : b)
+                for (auto& d : c)
+                    for (auto& e : d)
+                        for (auto& f : e)
+                            for (DbSlice& s : f)
+                                visit(s);
+}
+
+void leaveout(DbSlice& s)
+{
+    std::free(s.index);
+    s = DbSlice{};
+}
+
+// Slices whose blocks lie past the end of their data file are left out:
+// their lookups could only answer from blocks that hold nothing.
+void leaveoutshortslices()
+{
+    long blocks[DBFILES];
+    for (int f = 0; f < DBFILES; f++) {
+        blocks[f] = -1;
+        if (dbfp[f] && std::fseek(dbfp[f], 0, SEEK_END) == 0) {
+            long bytes = std::ftell(dbfp[f]);
+            blocks[f] = bytes < 0 ? -1 : (bytes + 1023) / 1024;
+        }
+    }
+    forallslices([&](DbSlice& s) {
+        if (s.present && s.value == 0 && blocks[s.file] >= 0 && s.firstblock + s.count > blocks[s.file]) {
+            std::printf("\nslice in data file %i left out: blocks beyond the end of the file", s.file);
+            leaveout(s);
+        }
+    });
+}
+
 }  // namespace
 
 void eightpiececounts(int number, int* bm, int* bk, int* wm, int* wk)
@@ -101,16 +141,25 @@ int dbstart(char* text, int slots)
     if (maxpieces == 0)
         return 0;
 
-    int total = 0, filenumber = 0;
+    // A slice names the data file of its index by its fixed entry, so that
+    // an index file that fails cannot send the next file's slices to the
+    // wrong data. A file that fails counts no blocks: the slices in blocks
+    // it gave before the fault go too, since the next file's blocks take
+    // their numbers.
+    int total = 0;
     auto parse = [&](const char* indexpath, int entry) {
         std::snprintf(text, TEXTSIZE, "parsing %s", indexpath);
-        int r = parseindexfile(indexpath, total, filenumber);
+        int r = parseindexfile(indexpath, total, entry);
+        if (r <= 0)
+            forallslices([&](DbSlice& s) {
+                if (s.present && s.value == 0 && s.file == entry)
+                    leaveout(s);
+            });
         if (r >= 0) {
             dbfilebase[entry] = total;
             dbfileblocks[entry] = r;
             total += r;
             std::printf("  %i blocks", total);
-            filenumber++;
         }
     };
     for (int n = 2; n <= maxpieces && n < 8; n++) {
@@ -146,6 +195,7 @@ int dbstart(char* text, int slots)
             if (!dbfp[6 + f])
                 std::printf("\n%s: dbfp[%i] is null!", path, 6 + f);
         }
+    leaveoutshortslices();
     return maxpieces;
 }
 
@@ -156,16 +206,7 @@ int dbinit(char* text)
 
 void dbrelease()
 {
-    for (auto& a : dbslices)
-        for (auto& b : a)
-            for (auto& c : b)
-                for (auto& d : c)
-                    for (auto& e : d)
-                        for (auto& f : e)
-                            for (DbSlice& s : f) {
-                                std::free(s.index);
-                                s = DbSlice{};
-                            }
+    forallslices(leaveout);
     for (FILE*& f : dbfp) {
         if (f)
             std::fclose(f);

@@ -38,8 +38,9 @@ extern int maxblocks;
 void eightpiecename(int number, const char* extension, char* path, int size);
 void eightpiececounts(int number, int* bm, int* bk, int* wm, int* wk);
 
-// Reads one index file into dbslices. Returns the blocks of its data file,
-// -1 when it cannot be opened, -2 on a fault that stops it.
+// Reads one index file into dbslices, its slices naming data file entry
+// filenumber. Returns the blocks of its data file, -1 when it cannot be
+// opened, -2 on a fault that stops it, 0 after a bad one-value line.
 int parseindexfile(const char* path, int blockbase, int filenumber);
 
 // Forgets the whole installation, releasing what start-up took; the next

@@ -36,7 +36,7 @@ int dbinfocommand(char* text)
     for (int i = 0; cacheslots && i < cacheblocks; i++)
         cached += cacheslots[i].block >= 0;
     int n = std::snprintf(text, TEXTSIZE, "maxpieces %i, maxperside %i\n", maxpieces, maxperside);
-    int total = 0, filenumber = 0;
+    int total = 0;
     for (int f = 0; f < DBFILES && n < TEXTSIZE; f++) {
         if (dbfilebase[f] < 0)
             continue;
@@ -47,9 +47,7 @@ int dbinfocommand(char* text)
         else
             eightpiecename(f - 6, "", name, sizeof name);
         n += std::snprintf(text + n, TEXTSIZE - n, "%s: %i slices (%i of one value), %i blocks%s\n", name,
-                           slices[filenumber], single[filenumber], dbfileblocks[f],
-                           dbfp[f] ? "" : ", data file missing");
-        filenumber++;
+                           slices[f], single[f], dbfileblocks[f], dbfp[f] ? "" : ", data file missing");
     }
     if (n < TEXTSIZE)
         std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks", cacheblocks,

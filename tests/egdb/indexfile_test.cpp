@@ -230,6 +230,36 @@ TEST_F(HandMade, ShortAndMissingDataFilesAnswerUnknown)
     EXPECT_EQ(dblookup(kk(5), 0, 1), DB_UNKNOWN);
 }
 
+TEST_F(HandMade, AFileThatFailsLeavesTheOthersTheirOwnData)
+{
+    // db2 has a slice in blocks, then a fault; db3's slice must still read
+    // db3.cpr, not the entry a count of parsed files would give.
+    writefile("db/db2.cpr", std::string(DBBLOCKSIZE, static_cast<char>(packbyte(1, 1, 1, 1))));
+    writefile("db/db2.idx", "BASE0,1,0,1,0,0,b:0/0\nBASE0,1,0,1,0,0x");
+    writefile("db/db3.cpr", std::string(DBBLOCKSIZE, static_cast<char>(packbyte(2, 2, 2, 2))));
+    writefile("db/db3.idx", "BASE0,2,0,1,0,0,b:0/0\n");
+    ASSERT_EQ(start(), 4);
+    EXPECT_NE(printed.find("Error parsing!"), std::string::npos) << printed;
+    Position kkk;
+    indexposition(7, {0, 2, 0, 1, 0, 0, 0}, &kkk);
+    EXPECT_EQ(dblookup(kkk, 0, 0), DB_LOSS);
+    // The slice read before the fault has no blocks of its own any more:
+    // db3's took their numbers.
+    EXPECT_EQ(dblookup(kk(5), 0, 0), DB_UNKNOWN);
+}
+
+TEST_F(HandMade, LeavesOutSlicesPastTheEndOfTheirDataFile)
+{
+    writefile("db/db2.cpr", std::string(DBBLOCKSIZE, static_cast<char>(packbyte(1, 1, 1, 1))));
+    writefile("db/db2.idx", "BASE0,1,0,1,0,0,b:0/0\nBASE0,2,0,1,0,0,b:3/0 100\n");
+    ASSERT_EQ(start(), 4);
+    EXPECT_NE(printed.find("blocks beyond the end of the file"), std::string::npos) << printed;
+    Position kkk;
+    indexposition(7, {0, 2, 0, 1, 0, 0, 0}, &kkk);
+    EXPECT_EQ(dblookup(kkk, 0, 0), DB_UNKNOWN);
+    EXPECT_EQ(dblookup(kk(5), 0, 0), DB_WIN);
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(HandMade, PlaysWithoutTheDatabaseWhenItsCacheCannotBeHad)
 {
