@@ -186,8 +186,9 @@ int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int
         SliceKey k = (*keys)[s];
         TaskGraph* pool = &graph;
         int job = graph.add(
-            [this, keys, coded, s, pool] {
+            [this, keys, coded, s, pool, pieces] {
                 const SliceKey& k = (*keys)[s];
+                progress_->label("coding " + datafilename(pieces));
                 (*coded)[s] = codeslice(filevalues(table_, k, [pool](size_t n, const std::function<void(size_t)>& body) {
                     pool->parallelfor(n, body);
                 }));
