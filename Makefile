@@ -2,12 +2,13 @@
 # build/, `make play` starts a game against the engine, `make test` runs every
 # test, `make sanitize` runs them again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
-# into db/ and `make dbverify` checks it.
+# into db/ and `make dbverify` checks it, `make match` plays the working
+# tree's engine against the last commit's with an SPRT.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db dbverify clean
+.PHONY: all play test sanitize bench db dbverify match clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -36,5 +37,8 @@ db: all
 dbverify: all
 	$(BUILD)/tolm dbverify db
 
+match: all
+	scripts/match
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) build-base

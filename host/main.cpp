@@ -33,6 +33,8 @@ const Verb verbs[] = {
                          "                                      builds the endgame database (default 6 pieces, db/)"},
     {"db", dbverb, "db info | db lookup FEN              the installed database, a position's value in it"},
     {"dbverify", dbverifyverb, "dbverify [DIR]                      checks the endgame database files"},
+    {"match", matchverb, "match ENGINE_A ENGINE_B [OPTIONS]     a match over the three-move openings (--help)"},
+    {"adapter", adapterverb, "adapter                             the engine behind the match's line protocol"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };

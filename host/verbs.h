@@ -20,3 +20,5 @@ int benchverb(const Args& args);    // the fixed search benchmark
 int dbgenverb(const Args& args);     // builds the endgame database
 int dbverifyverb(const Args& args);  // checks the endgame database
 int dbverb(const Args& args);        // the installed database: info, lookup
+int matchverb(const Args& args);     // a match between two engines
+int adapterverb(const Args& args);   // the engine behind the match protocol

@@ -1,0 +1,238 @@
+#include "match/childprocess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// A reply line longer than this is not a protocol line; it is cut here so a
+// child printing without end cannot exhaust our memory.
+constexpr size_t MAXLINE = 65536;
+
+void ignoresigpipe()
+{
+    // A child that dies while we write to it must not kill the runner.
+    static bool done = false;
+    if (!done) {
+        signal(SIGPIPE, SIG_IGN);
+        done = true;
+    }
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess()
+{
+    if (pid_ > 0)
+        stop();
+    closepipes();
+}
+
+void ChildProcess::closepipes()
+{
+    if (in_ >= 0)
+        close(in_);
+    if (out_ >= 0)
+        close(out_);
+    in_ = out_ = -1;
+    buffer_.clear();
+}
+
+bool ChildProcess::start(const ChildSpawn& spawn, std::string* error)
+{
+    ignoresigpipe();
+    if (pid_ > 0)
+        stop();
+    closepipes();
+    int tochild[2], fromchild[2];
+    if (pipe2(tochild, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(fromchild, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(tochild[0]);
+        close(tochild[1]);
+        return false;
+    }
+    // Everything the child needs is built before the fork: after it, only
+    // calls that are safe in a child of a threaded process.
+    std::vector<char*> argv;
+    for (const std::string& a : spawn.argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envstore;
+    for (char** e = environ; *e; e++) {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const std::string& add : spawn.env)
+            replaced |= entry.compare(0, add.find('=') + 1, add, 0, add.find('=') + 1) == 0;
+        if (!replaced)
+            envstore.push_back(entry);
+    }
+    for (const std::string& add : spawn.env)
+        envstore.push_back(add);
+    std::vector<char*> envp;
+    for (std::string& e : envstore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (spawn.cpu >= 0)
+        CPU_SET(spawn.cpu, &cpus);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("cannot start a process: ") + std::strerror(errno);
+        for (int fd : {tochild[0], tochild[1], fromchild[0], fromchild[1]})
+            close(fd);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(tochild[0], STDIN_FILENO);
+        dup2(fromchild[1], STDOUT_FILENO);
+        if (!spawn.stderrfile.empty()) {
+            int fd = open(spawn.stderrfile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0)
+                dup2(fd, STDERR_FILENO);
+        }
+        if (spawn.cpu >= 0)
+            sched_setaffinity(0, sizeof cpus, &cpus);
+        // Its own process group, so that a terminal's Ctrl-C reaches the
+        // runner, which then ends its children in order.
+        setpgid(0, 0);
+        if (!spawn.folder.empty() && chdir(spawn.folder.c_str()) != 0) {
+            const char msg[] = "cannot enter the engine's folder\n";
+            (void)!write(STDOUT_FILENO, msg, sizeof msg - 1);
+            _exit(127);
+        }
+        execvpe(argv[0], argv.data(), envp.data());
+        const char msg[] = "cannot execute the engine\n";
+        (void)!write(STDOUT_FILENO, msg, sizeof msg - 1);
+        _exit(127);
+    }
+    close(tochild[0]);
+    close(fromchild[1]);
+    in_ = tochild[1];
+    out_ = fromchild[0];
+    pid_ = pid;
+    return true;
+}
+
+bool ChildProcess::send(const std::string& line)
+{
+    if (in_ < 0)
+        return false;
+    std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(in_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+ReadStatus ChildProcess::readline(double seconds, std::string* line)
+{
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        size_t newline = buffer_.find('\n');
+        if (newline != std::string::npos || buffer_.size() >= MAXLINE) {
+            size_t end = newline == std::string::npos ? buffer_.size() : newline;
+            *line = buffer_.substr(0, end);
+            if (!line->empty() && line->back() == '\r')
+                line->pop_back();
+            buffer_.erase(0, newline == std::string::npos ? end : end + 1);
+            return ReadStatus::Line;
+        }
+        if (out_ < 0)
+            return ReadStatus::Closed;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0)
+            return ReadStatus::Timeout;
+        pollfd fd{out_, POLLIN, 0};
+        int r = poll(&fd, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0)
+            return ReadStatus::Timeout;
+        char chunk[4096];
+        ssize_t n = read(out_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The last words of a child that ended without a newline still
+            // count as a line.
+            close(out_);
+            out_ = -1;
+            if (!buffer_.empty()) {
+                *line = buffer_;
+                buffer_.clear();
+                return ReadStatus::Line;
+            }
+            return ReadStatus::Closed;
+        }
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+std::string ChildProcess::howended(int status) const
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    return "ended";
+}
+
+std::string ChildProcess::stop()
+{
+    if (pid_ <= 0)
+        return "not running";
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) {
+        kill(pid_, SIGKILL);
+        r = waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    closepipes();
+    return r > 0 ? howended(status) : "lost";
+}
+
+std::string ChildProcess::finish(double seconds)
+{
+    if (pid_ <= 0)
+        return "not running";
+    if (in_ >= 0) {
+        close(in_);
+        in_ = -1;
+    }
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (clock::now() < deadline) {
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            closepipes();
+            return howended(status);
+        }
+        usleep(5000);
+    }
+    return stop();
+}

@@ -1,0 +1,396 @@
+#include "match/matchrunner.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "host/fen.h"
+#include "host/notation.h"
+#include "host/pdn.h"
+#include "match/gamepdn.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void oninterrupt(int)
+{
+    interrupted = true;
+    // A second Ctrl-C ends the runner at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// The processors this process may use, in order.
+std::vector<int> allowedcpus()
+{
+    cpu_set_t set;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+    return cpus;
+}
+
+// What every slot shares: the options, the log, the adjudicator.
+struct Shared {
+    const MatchOptions& options;
+    std::mutex logmutex;
+    std::ofstream log;
+    std::mutex adjudicatormutex;
+    Player adjudicator;
+    bool adjudicating = false;
+
+    explicit Shared(const MatchOptions& o) : options(o) {}
+
+    void note(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(logmutex);
+        log << line << std::endl;
+    }
+
+    // The database's verdict on the position, Ending::None when it has none.
+    Verdict lookup(const GameState& g)
+    {
+        if (!adjudicating)
+            return {};
+        std::string value;
+        std::lock_guard<std::mutex> lock(adjudicatormutex);
+        if (!adjudicator.lookup(formatfen(g.position(), g.tomove()), 10.0, &value))
+            return {};
+        if (value == "win")
+            return {Ending::Database, g.tomove()};
+        if (value == "loss")
+            return {Ending::Database, g.tomove() ^ 3};
+        if (value == "draw")
+            return {Ending::Database, 0};
+        return {};
+    }
+};
+
+class Slot {
+public:
+    Slot(Shared& shared, int index, int cpu) : shared_(shared), index_(index), cpu_(cpu) {}
+
+    // Plays one game into record; false when an engine cannot be started
+    // at all, which ends the match.
+    bool play(GameRecord* record, std::string* error);
+    std::string name(int engine) const { return players_[engine].name(); }
+    bool startboth(std::string* error);
+    void quit()
+    {
+        for (Player& p : players_)
+            p.quit();
+    }
+
+private:
+    Shared& shared_;
+    int index_;
+    int cpu_;
+    std::array<Player, 2> players_;
+
+    double limitfor(double budget) const
+    {
+        const MatchOptions& o = shared_.options;
+        return o.stall > 0 ? o.stall : 10 * budget + 5;
+    }
+    void fault(GameRecord* r, const GameState& g, int engine, Ending e, const std::string& detail);
+};
+
+bool Slot::startboth(std::string* error)
+{
+    const MatchOptions& o = shared_.options;
+    for (int e = 0; e < 2; e++) {
+        if (players_[e].running())
+            continue;
+        PlayerPlace place{o.command,
+                          o.workfolder + "/slot" + std::to_string(index_) + (e == 0 ? "-a" : "-b"), cpu_};
+        std::string why;
+        if (!players_[e].start(o.engines[e], place, o.stall > 0 ? o.stall : 30.0, &why)) {
+            *error = "engine " + std::string(e == 0 ? "A" : "B") + " (" + o.engines[e].path + "): " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Slot::fault(GameRecord* r, const GameState& g, int engine, Ending e, const std::string& detail)
+{
+    int side = g.tomove();
+    r->verdict = {e, side ^ 3};
+    r->faulty = engine;
+    r->detail = detail;
+    shared_.note("round " + std::to_string(r->round) + ": " + endingname(e) + " by " + players_[engine].name() +
+                 " at " + formatfen(g.position(), side) + ": " + detail);
+}
+
+bool Slot::play(GameRecord* r, std::string* error)
+{
+    const MatchOptions& o = shared_.options;
+    if (!startboth(error))
+        return false;
+    const Opening& opening = o.openings[static_cast<size_t>(r->opening)];
+    GameState g(opening.position, opening.colour, o.maxplies);
+    r->start = opening.position;
+    r->colour = opening.colour;
+    // engine of each colour: index by colour (WHITE 1, BLACK 2)
+    int engineof[3] = {0, r->ablack ? 1 : 0, r->ablack ? 0 : 1};
+    bool clocked = o.clockbase > 0;
+    double clock[3] = {0, o.clockbase, o.clockbase};
+    for (int e = 0; e < 2; e++) {
+        std::string why;
+        if (!players_[e].newgame(limitfor(o.movetime), &why)) {
+            // Blame goes to the side that failed, as if on its move.
+            int colour = (e == engineof[BLACK]) ? BLACK : WHITE;
+            GameState asif(g.position(), colour, 0);
+            std::string how = players_[e].kill();
+            fault(r, asif, e, Ending::Crash, "did not start a new game: " + (why.empty() ? how : why));
+            r->played = true;
+            return true;
+        }
+    }
+    for (;;) {
+        Verdict v = g.verdict();
+        if (v.ending == Ending::None)
+            v = shared_.lookup(g);
+        if (v.ending != Ending::None) {
+            r->verdict = v;
+            break;
+        }
+        if (interrupted) {
+            r->played = false;
+            return true;
+        }
+        int side = g.tomove();
+        int e = engineof[side];
+        double budget = o.movetime;
+        if (clocked)
+            budget = std::max(0.01, std::min(clock[side] / 30 + o.clockincrement, clock[side] / 2));
+        std::string fen = formatfen(g.position(), side);
+        Reply reply = players_[e].go(fen, budget, limitfor(budget));
+        if (reply.kind == ReplyKind::Crash) {
+            fault(r, g, e, Ending::Crash, "the process ended (" + reply.text + ")");
+            break;
+        }
+        if (reply.kind == ReplyKind::Stall) {
+            players_[e].kill();
+            fault(r, g, e, Ending::Stall, reply.text);
+            break;
+        }
+        if (reply.kind == ReplyKind::Protocol) {
+            fault(r, g, e, Ending::Illegal, "replied '" + reply.text + "'");
+            break;
+        }
+        std::vector<Move> legal = g.legal();
+        std::string why;
+        int i = findmove(g.position(), side, legal, reply.text, &why);
+        if (i < 0) {
+            fault(r, g, e, Ending::Illegal, "played " + reply.text + ": " + why);
+            break;
+        }
+        if (clocked) {
+            clock[side] -= reply.seconds;
+            if (o.timemargin >= 0 && clock[side] < -o.timemargin) {
+                fault(r, g, e, Ending::Time, "the clock fell to " + std::to_string(clock[side]) + " s");
+                break;
+            }
+            clock[side] += o.clockincrement;
+        } else if (o.timemargin >= 0 && reply.seconds > budget + o.timemargin) {
+            fault(r, g, e, Ending::Time,
+                  "took " + std::to_string(reply.seconds) + " s of " + std::to_string(budget) + " s");
+            break;
+        }
+        g.play(legal[static_cast<size_t>(i)]);
+    }
+    r->moves = g.moves();
+    r->played = true;
+    return true;
+}
+
+// Writes the games in schedule order as far as every earlier one is done,
+// so the file grows as the match goes and reads the same whatever the order
+// in which games finished.
+class PdnWriter {
+public:
+    bool open(const std::string& path, std::string* error)
+    {
+        out_.open(path, std::ios::binary | std::ios::trunc);
+        if (!out_) {
+            *error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+    void flush(const std::vector<GameRecord>& games, const std::array<std::string, 2>& names,
+               const MatchOptions& options)
+    {
+        while (next_ < games.size() && games[next_].played) {
+            out_ << formatpdn(gamepdn(games[next_], names, options));
+            next_++;
+        }
+        out_.flush();
+    }
+
+private:
+    std::ofstream out_;
+    size_t next_ = 0;
+};
+
+}  // namespace
+
+bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
+{
+    auto begin = std::chrono::steady_clock::now();
+    interrupted = false;
+    std::error_code ec;
+    std::filesystem::create_directories(o.workfolder, ec);
+    Shared shared(o);
+    shared.log.open(o.logpath, std::ios::app);
+    if (!shared.log) {
+        *error = "cannot write " + o.logpath;
+        return false;
+    }
+    PdnWriter pdn;
+    if (!pdn.open(o.pdnpath, error))
+        return false;
+    if (o.adjudicate) {
+        EngineSpec own;
+        own.path = std::filesystem::path(o.command).parent_path().string() + "/libtolm.so";
+        own.library = true;
+        own.datafolder = o.adjudicatordata;
+        PlayerPlace place{o.command, o.workfolder + "/adjudicator", -1};
+        if (!shared.adjudicator.start(own, place, 30, error))
+            return false;
+        shared.adjudicating = true;
+    }
+
+    size_t total = o.openings.size() * 2;
+    result->games.assign(total, GameRecord{});
+    for (size_t i = 0; i < total; i++) {
+        result->games[i].round = static_cast<int>(i + 1);
+        result->games[i].opening = static_cast<int>(i / 2);
+        result->games[i].ablack = i % 2 == 0;
+    }
+    std::vector<int> cpus = allowedcpus();
+    int slots = std::max(1, std::min<int>(o.concurrency, static_cast<int>(total)));
+    std::vector<std::unique_ptr<Slot>> slotlist;
+    for (int s = 0; s < slots; s++) {
+        int cpu = o.pin && !cpus.empty() ? cpus[static_cast<size_t>(s) % cpus.size()] : -1;
+        slotlist.push_back(std::make_unique<Slot>(shared, s, cpu));
+    }
+    // The names come from the engines' greetings: start one slot first so
+    // that a bad engine fails before anything is scheduled.
+    if (!slotlist[0]->startboth(error))
+        return false;
+    result->names = {slotlist[0]->name(0), slotlist[0]->name(1)};
+    if (result->names[0] == result->names[1]) {
+        result->names[0] += " A";
+        result->names[1] += " B";
+    }
+
+    auto previous = std::signal(SIGINT, oninterrupt);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::string failure;
+    auto sprtdone = [&] {
+        if (!o.sprt)
+            return false;
+        MatchResult copy;
+        copy.games = result->games;
+        tally(&copy);
+        double llr = sprtllr(copy.pairs, o.elo0, o.elo1);
+        return sprtstate(llr, sprtbounds(o.alpha, o.beta)) != SprtState::Continue;
+    };
+    std::vector<std::thread> workers;
+    for (auto& slot : slotlist) {
+        workers.emplace_back([&, s = slot.get()] {
+            for (;;) {
+                if (stop || interrupted)
+                    break;
+                size_t i = next++;
+                if (i >= total)
+                    break;
+                GameRecord record;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    record = result->games[i];
+                }
+                std::string why;
+                if (!s->play(&record, &why)) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    failure = why;
+                    stop = true;
+                    changed.notify_all();
+                    break;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                result->games[i] = record;
+                if (sprtdone()) {
+                    result->sprtstopped = true;
+                    stop = true;
+                }
+                changed.notify_all();
+            }
+            s->quit();
+        });
+    }
+    // The status line and the PDN, refreshed as games end.
+    bool tty = isatty(STDERR_FILENO);
+    long shown = -1;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait_for(lock, std::chrono::milliseconds(tty ? 500 : 2000));
+            bool finished = true;
+            for (size_t i = 0; i < total && finished; i++)
+                finished = result->games[i].played;
+            if (!finished && (stop || interrupted)) {
+                // The games in play end first.
+                lock.unlock();
+                for (auto& w : workers)
+                    w.join();
+                lock.lock();
+                finished = true;
+            }
+            pdn.flush(result->games, result->names, o);
+            tally(result);
+            long done = result->counts.wins + result->counts.draws + result->counts.losses;
+            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            if (o.status && (tty || done != shown)) {
+                std::string line = statusline(*result, o, static_cast<int>(total), elapsed);
+                std::fprintf(stderr, tty ? "\r%s\033[K" : "%s\n", line.c_str());
+                std::fflush(stderr);
+                shown = done;
+            }
+            if (finished)
+                break;
+        }
+    }
+    for (auto& w : workers)
+        if (w.joinable())
+            w.join();
+    if (o.status && tty)
+        std::fprintf(stderr, "\n");
+    std::signal(SIGINT, previous);
+    if (shared.adjudicating)
+        shared.adjudicator.quit();
+    tally(result);
+    pdn.flush(result->games, result->names, o);
+    result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (!failure.empty()) {
+        *error = failure;
+        return false;
+    }
+    return true;
+}

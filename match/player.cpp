@@ -1,0 +1,145 @@
+#include "match/player.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The library engine's view of the data folder: links to what it may see,
+// in a folder of its own where its settings file and logs live apart from
+// every other engine's.
+bool makeview(const EngineSpec& spec, const std::string& folder, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(folder + "/config", ec);
+    if (ec) {
+        *error = "cannot make " + folder + ": " + ec.message();
+        return false;
+    }
+    std::string data = spec.datafolder.empty() ? fs::current_path().string() : spec.datafolder;
+    for (const char* sub : {"engines", "db"}) {
+        fs::path link = fs::path(folder) / sub;
+        fs::remove(link, ec);
+        if (std::string(sub) == "db" && !spec.database)
+            continue;
+        if (fs::exists(fs::path(data) / sub))
+            fs::create_directory_symlink(fs::absolute(fs::path(data) / sub), link, ec);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limit, std::string* error)
+{
+    ChildSpawn s;
+    s.cpu = place.cpu;
+    s.stderrfile = place.folder + "/stderr.log";
+    std::error_code ec;
+    fs::create_directories(place.folder, ec);
+    if (spec.library) {
+        if (!makeview(spec, place.folder, error))
+            return false;
+        s.argv = {place.command, "--engine", spec.path, "--data", place.folder, "adapter"};
+        s.env = {"XDG_CONFIG_HOME=" + place.folder + "/config"};
+    } else {
+        s.argv = {spec.path};
+        s.argv.insert(s.argv.end(), spec.args.begin(), spec.args.end());
+    }
+    if (!child_.start(s, error))
+        return false;
+    Reply r = ask("hello", limit);
+    if (r.kind != ReplyKind::Move || r.text.rfind("hello", 0) != 0) {
+        *error = "the engine did not greet: " + (r.text.empty() ? child_.stop() : r.text);
+        child_.stop();
+        return false;
+    }
+    name_ = spec.name.empty() ? (r.text.size() > 6 ? r.text.substr(6) : spec.path) : spec.name;
+    for (const auto& [option, value] : spec.options) {
+        Reply o = ask("set " + option + " " + value, limit);
+        if (o.kind != ReplyKind::Move || o.text != "ok") {
+            *error = "the engine refused set " + option + " " + value + ": " + o.text;
+            child_.stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+Reply Player::ask(const std::string& command, double limit)
+{
+    auto begin = std::chrono::steady_clock::now();
+    Reply r;
+    if (!child_.send(command)) {
+        r.kind = ReplyKind::Crash;
+        r.text = child_.stop();
+        return r;
+    }
+    for (;;) {
+        double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::string line;
+        ReadStatus status = child_.readline(limit - spent, &line);
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        if (status == ReadStatus::Timeout) {
+            r.kind = ReplyKind::Stall;
+            r.text = "no reply to '" + command + "' within " + std::to_string(limit) + " s";
+            return r;
+        }
+        if (status == ReadStatus::Closed) {
+            r.kind = ReplyKind::Crash;
+            r.text = child_.stop();
+            return r;
+        }
+        if (line.rfind("info", 0) == 0)
+            continue;
+        r.kind = ReplyKind::Move;
+        r.text = line;
+        return r;
+    }
+}
+
+bool Player::newgame(double limit, std::string* error)
+{
+    Reply r = ask("newgame", limit);
+    if (r.kind == ReplyKind::Move && r.text == "ok")
+        return true;
+    *error = r.text;
+    return false;
+}
+
+Reply Player::go(const std::string& fen, double seconds, double limit)
+{
+    Reply r = ask("go " + fen + " " + std::to_string(seconds), limit);
+    if (r.kind != ReplyKind::Move)
+        return r;
+    if (r.text.rfind("move ", 0) != 0) {
+        r.kind = ReplyKind::Protocol;
+        return r;
+    }
+    std::string move = r.text.substr(5);
+    size_t space = move.find(' ');
+    r.text = space == std::string::npos ? move : move.substr(0, space);
+    return r;
+}
+
+bool Player::lookup(const std::string& fen, double limit, std::string* value)
+{
+    Reply r = ask("lookup " + fen, limit);
+    if (r.kind != ReplyKind::Move || r.text.rfind("value ", 0) != 0)
+        return false;
+    *value = r.text.substr(6);
+    return true;
+}
+
+void Player::quit()
+{
+    if (!child_.running())
+        return;
+    child_.send("quit");
+    child_.finish(2.0);
+}

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "board/bitcount.h"
+#include "host/fen.h"
+#include "host/notation.h"
+#include "match/arbiter.h"
+
+namespace {
+
+GameState fromfen(const char* fen, int maxplies = 0)
+{
+    Position p;
+    int colour;
+    std::string error;
+    EXPECT_TRUE(parsefen(fen, &p, &colour, &error)) << fen << ": " << error;
+    return GameState(p, colour, maxplies);
+}
+
+void playtext(GameState* g, const std::string& text)
+{
+    std::vector<Move> legal = g->legal();
+    std::string error;
+    int i = findmove(g->position(), g->tomove(), legal, text, &error);
+    ASSERT_GE(i, 0) << text << ": " << error;
+    g->play(legal[static_cast<size_t>(i)]);
+}
+
+// Quiet king moves that never come back to a position already seen and
+// never leave a capture on the board: the walk the 40-move rule must end.
+// Depth first, so a walk that runs into a corner backs out of it.
+bool wander(GameState* g, std::set<std::pair<std::string, int>>* seen, int plies)
+{
+    if (plies == 0)
+        return true;
+    if (g->verdict().ending != Ending::None)
+        return false;
+    for (const Move& m : g->legal()) {
+        bool capture = (g->tomove() == BLACK ? (m.wm | m.wk) : (m.bm | m.bk)) != 0;
+        bool man = (m.bm | m.wm) != 0;
+        if (capture || man)
+            continue;
+        GameState next = *g;
+        next.play(m);
+        std::pair<std::string, int> key{formatfen(next.position(), next.tomove()), next.tomove()};
+        std::vector<Move> replies = next.legal();
+        bool threat = !replies.empty() &&
+                      (next.tomove() == BLACK ? (replies[0].wm | replies[0].wk) : (replies[0].bm | replies[0].bk)) != 0;
+        if (threat || seen->count(key))
+            continue;
+        seen->insert(key);
+        if (wander(&next, seen, plies - 1)) {
+            *g = next;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Arbiter, NoPieceOrNoMoveLoses)
+{
+    initbitcount();
+    struct Case {
+        const char* fen;
+        int winner;
+    } cases[] = {
+        {"B:W29,30:B25", WHITE},     // a black man hemmed in on its last row but one
+        {"W:W:B1", BLACK},           // white has no piece
+        {"B:WK10:B", WHITE},         // black has no piece
+        {"W:W5:BK1,K9,K10", BLACK},  // a white man blocked by kings
+    };
+    for (const Case& c : cases) {
+        GameState g = fromfen(c.fen);
+        Verdict v = g.verdict();
+        EXPECT_EQ(v.ending, Ending::NoMoves) << c.fen;
+        EXPECT_EQ(v.winner, c.winner) << c.fen;
+    }
+    // The last piece taken ends the game on the next turn.
+    GameState g = fromfen("B:W18:B14");
+    EXPECT_EQ(g.verdict().ending, Ending::None);
+    playtext(&g, "14x23");
+    EXPECT_EQ(g.verdict().ending, Ending::NoMoves);
+    EXPECT_EQ(g.verdict().winner, BLACK);
+}
+
+TEST(Arbiter, ThirdRepetitionWithTheSameSideToMoveDraws)
+{
+    initbitcount();
+    GameState g = fromfen("B:WK32:BK1");
+    const char* shuffle[] = {"1-6", "32-27", "6-1", "27-32"};
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(g.verdict().ending, Ending::None) << "round " << round << " ply " << i;
+            playtext(&g, shuffle[i]);
+        }
+    }
+    // The start position is back for the third time, black to move.
+    EXPECT_EQ(g.verdict().ending, Ending::Repetition);
+    EXPECT_EQ(g.verdict().winner, 0);
+
+    // The same squares with the other side to move do not count.
+    GameState h = fromfen("B:WK32:BK1");
+    const char* triangle[] = {"1-6", "32-27", "6-9", "27-32", "9-6", "32-27", "6-1", "27-32"};
+    for (const char* m : triangle) {
+        playtext(&h, m);
+        EXPECT_EQ(h.verdict().ending, Ending::None) << m;
+    }
+}
+
+TEST(Arbiter, ACaptureOrAManMoveForgetsEarlierPositions)
+{
+    initbitcount();
+    // Kings shuffle, a man moves, they shuffle again: the positions before
+    // the man's move cannot repeat, and the quiet count starts over.
+    GameState g = fromfen("B:WK32,20:BK1,5");
+    for (const char* m : {"1-6", "32-27", "6-1", "27-32", "1-6", "32-27", "6-1"}) {
+        playtext(&g, m);
+        EXPECT_EQ(g.verdict().ending, Ending::None) << m;
+    }
+    EXPECT_EQ(g.quietplies(), 7);
+    GameState withman = g;
+    playtext(&withman, "20-16");
+    EXPECT_EQ(withman.quietplies(), 0);
+    playtext(&g, "27-32");
+    EXPECT_EQ(g.verdict().ending, Ending::Repetition);
+}
+
+TEST(Arbiter, FortyMovesEachWithoutCaptureOrManMoveDraw)
+{
+    initbitcount();
+    GameState g = fromfen("B:WK29,K30,K31,24:BK1,K2,K3,9");
+    std::set<std::pair<std::string, int>> seen{{formatfen(g.position(), g.tomove()), g.tomove()}};
+    ASSERT_TRUE(wander(&g, &seen, QUIETPLIESDRAW - 1));
+    EXPECT_EQ(g.quietplies(), QUIETPLIESDRAW - 1);
+    EXPECT_EQ(g.verdict().ending, Ending::None);
+    // A man's move on the last quiet ply starts the count again...
+    GameState reset = g;
+    std::vector<Move> legal = reset.legal();
+    bool manmoved = false;
+    for (const Move& m : legal)
+        if ((m.wm | m.bm) != 0 && (m.wk | m.bk) == 0) {
+            reset.play(m);
+            manmoved = true;
+            break;
+        }
+    ASSERT_TRUE(manmoved);
+    EXPECT_EQ(reset.quietplies(), 0);
+    EXPECT_EQ(reset.verdict().ending, Ending::None);
+    // ...a king's move makes it 80 and ends the game.
+    ASSERT_TRUE(wander(&g, &seen, 1));
+    EXPECT_EQ(g.verdict().ending, Ending::FortyMoves);
+    EXPECT_EQ(g.verdict().winner, 0);
+}
+
+TEST(Arbiter, TheLengthLimitDraws)
+{
+    initbitcount();
+    GameState g = fromfen(STARTFEN, 4);
+    for (const char* m : {"11-15", "23-19", "8-11"}) {
+        playtext(&g, m);
+        EXPECT_EQ(g.verdict().ending, Ending::None);
+    }
+    playtext(&g, "22-17");
+    EXPECT_EQ(g.verdict().ending, Ending::MaxLength);
+    EXPECT_EQ(g.plies(), 4);
+}
