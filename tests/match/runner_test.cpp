@@ -266,3 +266,46 @@ TEST_F(Runner, TolmAgainstItselfPlaysCleanGamesThatReadBack)
             EXPECT_TRUE(samemove(moves[m], g.moves[m])) << "ply " << m + 1;
     }
 }
+
+TEST_F(Runner, OnAClockAnEngineThatOverstepsItLoses)
+{
+    // Half a second for the game; the third move alone takes 0.7 s.
+    MatchOptions o = options(mock("first"), mock("slow", {"3", "0.7"}), {deckopening(0)});
+    o.clockbase = 0.5;
+    o.clockincrement = 0;
+    o.timemargin = 0.1;
+    MatchResult r;
+    std::string error;
+    ASSERT_TRUE(runmatch(o, &r, &error)) << error;
+    EXPECT_EQ(r.games[0].verdict.ending, Ending::Time);
+    EXPECT_EQ(r.games[0].faulty, 1);
+    EXPECT_GE(r.faults[3][1], 1);
+    EXPECT_EQ(r.faults[3][0], 0);
+}
+
+// Openings that A wins twice (B fails its first move) alternate with ones
+// that the colours decide (the side to move has no piece): the pairs score
+// 2 and 1, so the evidence for A is strong and the test stops early.
+TEST_F(Runner, TheSprtStopsTheMatchOnceItDecides)
+{
+    std::vector<Opening> deck;
+    for (int i = 0; i < 20; i++) {
+        deck.push_back(deckopening(i));
+        deck.push_back(opening("W:W:B1"));
+    }
+    MatchOptions o = options(mock("first"), mock("illegal", {"1"}), deck);
+    o.sprt = true;
+    o.elo0 = 0;
+    o.elo1 = 20;
+    MatchResult r;
+    std::string error;
+    ASSERT_TRUE(runmatch(o, &r, &error)) << error;
+    EXPECT_TRUE(r.sprtstopped);
+    long played = r.counts.wins + r.counts.draws + r.counts.losses;
+    EXPECT_LT(played, 80);
+    EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 20), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
+    // The games before the stop are all in the PDN.
+    std::vector<PdnGame> games;
+    ASSERT_TRUE(parsepdn(readfile(o.pdnpath), &games, &error)) << error;
+    EXPECT_EQ(static_cast<long>(games.size()), played);
+}

@@ -1,7 +1,7 @@
 // A protocol engine for the match runner's tests. It plays the first
 // legal move in generation order and misbehaves as told on its command
-// line: mockengine MODE [N [SECONDS]], acting up on its N-th move request
-// (default 3) of each process.
+// line: mockengine MODE [N [SECONDS]], acting up from its N-th move request
+// (default 3) on, counted in each process.
 //   first      never misbehaves
 //   crash      aborts
 //   hang       stops answering
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
             }
             Move list[MAXMOVES];
             int n = legalmoves(p, colour, list);
-            bool now = ++requests == at;
+            bool now = ++requests >= at;
             if (now && mode == "crash")
                 std::abort();
             if (now && mode == "hang")
