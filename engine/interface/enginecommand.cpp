@@ -12,6 +12,7 @@
 #include "board/piececounts.h"
 #include "egdb/database.h"
 #include "eval/evaluation.h"
+#include "interface/bookcommands.h"
 #include "interface/dbcommands.h"
 #include "interface/exports.h"
 #include "interface/initengine.h"
@@ -210,6 +211,11 @@ int dblookupword(const Words& words, char* text)
     return dblookupcommand(words.w2.text, text);
 }
 
+int bookinfo(const Words&, char* text)
+{
+    return bookinfocommand(text);
+}
+
 int lastreport(const Words&, char* text)
 {
     return lastreportcommand(text);
@@ -237,6 +243,7 @@ const Command commands[] = {
     {"get", "allscores", getallscores},
     {"dbinfo", nullptr, dbinfo},
     {"dblookup", nullptr, dblookupword},
+    {"bookinfo", nullptr, bookinfo},
     {"lastreport", nullptr, lastreport},
 };
 

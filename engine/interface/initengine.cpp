@@ -26,7 +26,7 @@ void initengine(char* text)
     say(text, "initializing database");
     maxpieces = dbinit(text);
     say(text, "loading book");
-    loadbook();
+    loadbook(text);
     say(text, "allocating hashtable");
     if (!allocatehashtable()) {
         // Ending the host quietly with success would hide the failure.

@@ -1,0 +1,146 @@
+// The book in play, each case in a new process of its own as a host's load
+// of the engine: the start-up reads the book from the working directory,
+// getmove plays the book's move without searching, and a position the book
+// lacks is searched.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "board/hashkeys.h"
+#include "book/bookgen.h"
+#include "bookfiles.h"
+#include "interface/boardcells.h"
+#include "interface/enginecommand.h"
+#include "interface/getmove.h"
+#include "interface/initengine.h"
+#include "interface/settings.h"
+#include "interface/textbuffer.h"
+#include "support/positions.h"
+#include "support/reference.h"
+
+namespace
+{
+
+struct Checks {
+    std::string failures;
+    void expect(bool ok, const std::string& what)
+    {
+        if (!ok)
+            failures += what + "\n";
+    }
+};
+
+// Runs body in a new process started in folder, where the engine has not
+// started yet.
+void innewload(const std::string& folder, const std::function<void(Checks&)>& body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Checks checks;
+            if (chdir(folder.c_str()) != 0)
+                checks.expect(false, "cannot enter " + folder);
+            checks.expect(!enginestarted, "a new load has no engine started");
+            body(checks);
+            std::fputs(checks.failures.c_str(), stderr);
+            std::exit(checks.failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+Position readboard(int board[8][8])
+{
+    Position p{0, 0, 0, 0};
+    for (int s = 1; s <= 32; s++) {
+        Cell c = cellof(s);
+        uint32_t bit = reference::bitof(s);
+        switch (board[c.i][c.j]) {
+        case TOLM_BLACKMAN:
+            p.bm |= bit;
+            break;
+        case TOLM_BLACKKING:
+            p.bk |= bit;
+            break;
+        case TOLM_WHITEMAN:
+            p.wm |= bit;
+            break;
+        case TOLM_WHITEKING:
+            p.wk |= bit;
+            break;
+        default:
+            break;
+        }
+    }
+    return p;
+}
+
+bool islegal(const Position& before, int colour, const Position& later)
+{
+    for (const Position& q : reference::successors(before, colour))
+        if (sameposition(q, later))
+            return true;
+    return false;
+}
+
+std::string command(const char* text)
+{
+    char reply[TEXTSIZE] = "";
+    enginecommand(text, reply);
+    return reply;
+}
+
+TEST(BookPlay, GetMovePlaysTheBooksMoveAndSearchesWhatTheBookLacks)
+{
+    // The start position with its third move, found by the start-up. The
+    // keys need only the key tables: the engine starts in the new load.
+    inithashkeys();
+    int slots = 0;
+    std::string file = layout({recordof(startposition(), BLACK, 2, 6, 11)}, &slots);
+    std::string folder = bookfolder(file);
+    innewload(folder, [&](Checks& c) {
+        const Position start = startposition();
+        int board[8][8] = {};
+        writeboard(start, board);
+        char str[TEXTSIZE] = "";
+        int playnow = 0;
+        getmove(board, BLACK, 5.0, str, &playnow, TOLM_NEWGAME);
+        c.expect(enginestarted, "getmove started the engine");
+        c.expect(usebook == 3, "the default setting plays the stored move");
+        Move third = movesof(start, BLACK)[2];
+        Position played = readboard(board);
+        c.expect(sameposition(played, after(start, third)), "the stored move is played");
+        std::string expected = "book move: " + textof(third, start, BLACK) + " v 6 d 11";
+        c.expect(std::string(str) == expected, std::string("book text: ") + str + ", not " + expected);
+        c.expect(command("bookinfo") == "book: " + std::to_string(slots) + " slots",
+                 "bookinfo: " + command("bookinfo"));
+
+        // White's reply is not in the book: searched.
+        std::strcpy(str, "");
+        getmove(board, WHITE, 0.05, str, &playnow, 0);
+        Position reply = readboard(board);
+        c.expect(islegal(played, WHITE, reply), "a legal reply");
+        c.expect(std::strncmp(str, "depth ", 6) == 0, std::string("a search's report line: ") + str);
+    });
+}
+
+TEST(BookPlay, BookgenStartsTheEngineWithoutABook)
+{
+    std::string folder = newfolder();
+    innewload(folder, [&](Checks& c) {
+        TolmPosition p{0x00000FFF, 0, 0xFFF00000, 0};
+        int values[MAXMOVES];
+        ::testing::internal::CaptureStdout();
+        bookgen(&p, BLACK, nullptr, values, 1, 1, 1000);
+        ::testing::internal::GetCapturedStdout();
+        c.expect(enginestarted, "bookgen started the engine");
+        std::string info = command("bookinfo");
+        c.expect(info == "no book (no engines/book.bin)", "bookinfo: " + info);
+    });
+}
+
+} // namespace
