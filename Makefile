@@ -3,12 +3,13 @@
 # test, `make sanitize` runs them again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
 # into db/ and `make dbverify` checks it, `make match` plays the working
-# tree's engine against the last commit's with an SPRT.
+# tree's engine against the last commit's with an SPRT, `make book` rebuilds
+# the opening book that ships in engines/.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db dbverify match clean
+.PHONY: all play test sanitize bench db dbverify match book clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -39,6 +40,13 @@ dbverify: all
 
 match: all
 	scripts/match
+
+# The shipped book: the start and the three-move openings, six plies deep
+# from each, the moves within 4 of the best expanded, searched to depth 15.
+# A fixed depth makes the same bytes on every machine.
+book: all
+	$(BUILD)/tolm book build --from openings/three-move.txt --start --depth 15 --plies 6 --window 4 \
+		--out engines/book.bin
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-base

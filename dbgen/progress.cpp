@@ -85,9 +85,16 @@ void Progress::draw(bool last)
     double rate = seconds > 0 ? static_cast<double>(d) / seconds : 0;
     std::string left = rate > 0 && !last ? formatduration(static_cast<double>(total_ - d) / rate) + " left"
                                          : formatduration(seconds);
+    // Millions a second for a database, a count and a plain rate for the
+    // slower work of a book.
+    char speed[64];
+    if (total_ >= 1000000)
+        std::snprintf(speed, sizeof speed, "%.3g M positions/s", rate / 1e6);
+    else
+        std::snprintf(speed, sizeof speed, "%llu/%llu positions, %.1f/s", static_cast<unsigned long long>(d),
+                      static_cast<unsigned long long>(total_), rate);
     char figures[160];
-    std::snprintf(figures, sizeof figures, "%5.1f%%  %.3g M positions/s  %s", 100 * fraction, rate / 1e6,
-                  left.c_str());
+    std::snprintf(figures, sizeof figures, "%5.1f%%  %s  %s", 100 * fraction, speed, left.c_str());
     if (terminal_) {
         constexpr int WIDTH = 30;
         int filled = static_cast<int>(fraction * WIDTH);

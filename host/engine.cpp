@@ -51,6 +51,17 @@ void startquietly(const Engine& engine)
 
 namespace {
 
+// A book file the engine cannot use is worth a word: without one it would
+// play without its book in silence.
+void reportbook(const Engine& engine)
+{
+    if (engine.enginecommand == nullptr || access("engines/book.bin", F_OK) != 0)
+        return;
+    char reply[TOLM_REPLYSIZE] = "";
+    if (engine.enginecommand("bookinfo", reply) && std::strncmp(reply, "no book", 7) == 0)
+        std::fprintf(stderr, "tolm: %.*s\n", TOLM_REPLYSIZE - 1, reply);
+}
+
 std::string besidecommand()
 {
     char self[PATH_MAX];
@@ -96,8 +107,10 @@ const Engine* requireengine(const char* exportname, bool start)
             std::fprintf(stderr, "tolm: %s\n", error.c_str());
             return nullptr;
         }
-        if (start)
+        if (start) {
             startquietly(engine);
+            reportbook(engine);
+        }
         loaded = true;
     }
     void* fn = nullptr;

@@ -35,6 +35,7 @@ const Verb verbs[] = {
     {"dbverify", dbverifyverb, "dbverify [DIR]                      checks the endgame database files"},
     {"match", matchverb, "match ENGINE_A ENGINE_B [OPTIONS]     a match over the three-move openings (--help)"},
     {"adapter", adapterverb, "adapter                             the engine behind the match's line protocol"},
+    {"book", bookverb, "book build|show|stats [OPTIONS]     the opening book: build one, look into one (--help)"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };
