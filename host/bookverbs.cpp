@@ -32,19 +32,9 @@ constexpr const char* USAGE =
     "       tolm book show [FEN] [--book FILE]\n"
     "       tolm book stats [--book FILE]";
 
-std::string ownpath()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "tolm";
-    self[n] = '\0';
-    return self;
-}
-
 std::string datapath(const std::string& relative)
 {
-    return (datafolder.empty() ? fs::current_path() : fs::path(datafolder)) / relative;
+    return (fs::path(datafolderpath()) / relative).string();
 }
 
 // The library: --engine, else libtolm.so beside the command.
@@ -52,7 +42,7 @@ std::string librarypath()
 {
     if (!enginepath.empty())
         return fs::absolute(enginepath).string();
-    return (fs::path(ownpath()).parent_path() / "libtolm.so").string();
+    return besidecommand("libtolm.so");
 }
 
 int build(const Args& args)
@@ -125,9 +115,9 @@ int build(const Args& args)
         o.out = datapath(BOOKFILE);
     o.out = fs::absolute(o.out).string();
     o.work = o.out + ".work";
-    o.command = ownpath();
+    o.command = commandpath();
     o.engine = librarypath();
-    o.datafolder = datafolder.empty() ? fs::current_path().string() : datafolder;
+    o.datafolder = datafolderpath();
     if (o.database && !fs::exists(o.datafolder + "/db/db2.idx"))
         return fail("--db on needs an endgame database in " + o.datafolder + "/db");
     BookBuildSummary s;

@@ -62,23 +62,36 @@ void reportbook(const Engine& engine)
         std::fprintf(stderr, "tolm: %.*s\n", TOLM_REPLYSIZE - 1, reply);
 }
 
-std::string besidecommand()
+}  // namespace
+
+std::string commandpath()
 {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return "libtolm.so";
+        return "tolm";
     self[n] = '\0';
-    std::string path(self);
-    size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libtolm.so";
+    return self;
 }
 
-}  // namespace
+std::string besidecommand(const std::string& name)
+{
+    std::string path = commandpath();
+    size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
+}
+
+std::string datafolderpath()
+{
+    if (!datafolder.empty())
+        return datafolder;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
 
 bool loadengine(Engine* engine, std::string* error)
 {
-    std::string path = enginepath.empty() ? besidecommand() : enginepath;
+    std::string path = enginepath.empty() ? besidecommand("libtolm.so") : enginepath;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();

@@ -25,6 +25,13 @@ extern std::string datafolder;
 // Where the endgame database of the data folder lives.
 std::string databasefolder();
 
+// The data folder as a path: the current directory when none is given.
+std::string datafolderpath();
+
+// The running command's own path, and a file beside it.
+std::string commandpath();
+std::string besidecommand(const std::string& name);
+
 // Starts the engine of a loaded library with its diagnostics (what it
 // prints while it reads its files) kept off standard output.
 void startquietly(const Engine& engine);

@@ -27,16 +27,6 @@ constexpr const char* USAGE =
     "an engine is a library with the engine exports (a file ending in .so) or a program that speaks\n"
     "the line protocol of docs/engine-protocol.md (quote it with its arguments)";
 
-std::string ownpath()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "tolm";
-    self[n] = '\0';
-    return self;
-}
-
 // A library or a program: a name without a folder is looked for here, then
 // beside the command (where libtolm.so is built).
 bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
@@ -52,7 +42,7 @@ bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
     }
     fs::path found = path;
     if (path.find('/') == std::string::npos && !fs::exists(found)) {
-        fs::path beside = fs::path(ownpath()).parent_path() / path;
+        fs::path beside = besidecommand(path);
         if (fs::exists(beside))
             found = beside;
     }
@@ -92,8 +82,7 @@ bool readnumber(const std::string& text, double low, double high, double* value)
 // The deck: the data folder's openings/, else the one in the source tree.
 std::string defaultdeck()
 {
-    std::string data = datafolder.empty() ? fs::current_path().string() : datafolder;
-    fs::path here = fs::path(data) / "openings/three-move.txt";
+    fs::path here = fs::path(datafolderpath()) / "openings/three-move.txt";
     if (fs::exists(here))
         return here.string();
 #ifdef TOLM_SOURCE_DIR
@@ -146,8 +135,8 @@ bool engineoption(const std::string& name, const std::string& value, Parsed* p, 
                 *error = name + " takes on or off";
                 return false;
             }
-            // The engine's own default choice of book move, or none.
-            s.options.push_back({"book", on ? "1" : "0"});
+            // On: the book's stored move, the engine's default.
+            s.options.push_back({"book", on ? "3" : "0"});
         } else if (base == "--db") {
             if (!onoff(value, &s.database)) {
                 *error = name + " takes on or off";
@@ -281,7 +270,7 @@ bool parse(const Args& args, Parsed* p, std::string* error)
         if (!readengine(engines[e], &o.engines[e], error))
             return false;
         if (o.engines[e].datafolder.empty())
-            o.engines[e].datafolder = datafolder.empty() ? fs::current_path().string() : datafolder;
+            o.engines[e].datafolder = datafolderpath();
     }
     return true;
 }
@@ -318,8 +307,8 @@ int matchverb(const Args& args)
     std::vector<Opening> once = o.openings;
     for (int r = 1; r < p.rounds; r++)
         o.openings.insert(o.openings.end(), once.begin(), once.end());
-    o.command = ownpath();
-    o.adjudicatordata = datafolder.empty() ? fs::current_path().string() : datafolder;
+    o.command = commandpath();
+    o.adjudicatordata = datafolderpath();
     if (o.adjudicate && !fs::exists(o.adjudicatordata + "/db/db2.idx"))
         return fail("--adjudicate needs an endgame database in " + o.adjudicatordata + "/db");
     char work[] = "/tmp/tolm-match-XXXXXX";
