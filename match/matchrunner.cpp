@@ -230,13 +230,14 @@ public:
         }
         return true;
     }
+    // At the end (all), a match stopped early leaves gaps: the games after
+    // one that was not played are written too.
     void flush(const std::vector<GameRecord>& games, const std::array<std::string, 2>& names,
-               const MatchOptions& options)
+               const MatchOptions& options, bool all = false)
     {
-        while (next_ < games.size() && games[next_].played) {
-            out_ << formatpdn(gamepdn(games[next_], names, options));
-            next_++;
-        }
+        for (; next_ < games.size() && (games[next_].played || all); next_++)
+            if (games[next_].played)
+                out_ << formatpdn(gamepdn(games[next_], names, options));
         out_.flush();
     }
 
@@ -386,7 +387,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     if (shared.adjudicating)
         shared.adjudicator.quit();
     tally(result);
-    pdn.flush(result->games, result->names, o);
+    pdn.flush(result->games, result->names, o, true);
     result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (!failure.empty()) {
         *error = failure;
