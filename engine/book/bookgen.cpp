@@ -12,6 +12,7 @@
 #include "board/quietmoves.h"
 #include "interface/gamehistory.h"
 #include "interface/initengine.h"
+#include "interface/requestcheck.h"
 #include "interface/textbuffer.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
@@ -102,6 +103,13 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
                         double maxtime)
 {
     (void)unused;
+    if (position == nullptr || values == nullptr)
+        return 0;
+    if (const char* why = refusedrequest(color, maxtime)) {
+        std::printf("\n%s\n", why);
+        return 0;
+    }
+    maxtime = boundedbudget(maxtime);
     timebudget = maxtime;
     timelimit = 40000 * maxtime;
     bookgenplaynow = 0;

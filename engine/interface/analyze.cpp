@@ -6,6 +6,7 @@
 #include "board/piececounts.h"
 #include "eval/evaluation.h"
 #include "interface/initengine.h"
+#include "interface/requestcheck.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
 #include "search/historycounts.h"
@@ -52,6 +53,17 @@ int analyzeposition(const Position& position, int colour, int mode, int depthlim
 
 TOLM_EXPORT int analyze(TolmPosition* position, int color, int mode, int depthlimit, double maxtime, int* staticvalue)
 {
+    if (position == nullptr)
+        return 0;
+    int unused;
+    if (staticvalue == nullptr)
+        staticvalue = &unused;
+    if (const char* why = refusedrequest(color, maxtime)) {
+        std::snprintf(analysistext, TEXTSIZE, "%s", why);
+        *staticvalue = 0;
+        return 0;
+    }
+    maxtime = boundedbudget(maxtime);
     Position p{position->bm, position->bk, position->wm, position->wk};
     Move best;
     return analyzeposition(p, color, mode, depthlimit, maxtime, staticvalue, &best);

@@ -254,8 +254,14 @@ TOLM_EXPORT int enginecommand(const char* command, char reply[TOLM_REPLYSIZE])
     loadsettings();
     if (command == nullptr || reply == nullptr)
         return 0;
+    // The contract's command buffer holds TOLM_COMMANDSIZE bytes: a command
+    // without its NUL there ends where the buffer does.
+    char bounded[TOLM_COMMANDSIZE + 1];
+    size_t length = strnlen(command, TOLM_COMMANDSIZE);
+    std::memcpy(bounded, command, length);
+    bounded[length] = '\0';
     Words words;
-    readword(readword(readword(command, &words.w1), &words.w2), &words.w3);
+    readword(readword(readword(bounded, &words.w1), &words.w2), &words.w3);
     for (const Command& c : commands)
         if (std::strcmp(words.w1.text, c.w1) == 0 && (c.w2 == nullptr || std::strcmp(words.w2.text, c.w2) == 0))
             return c.run(words, reply);

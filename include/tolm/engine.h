@@ -37,6 +37,11 @@ extern "C" {
  * NUL included. */
 #define TOLM_TEXTSIZE 1024  /* getmove's report buffer */
 #define TOLM_REPLYSIZE 1024 /* enginecommand's reply buffer */
+#define TOLM_COMMANDSIZE 256 /* enginecommand reads at most this much of a command */
+
+/* The longest time budget a request is given, in seconds: a larger one (or
+ * an infinite one) is cut to this. A budget that is not a number is refused. */
+#define TOLM_MAXBUDGET 86400.0
 
 /* The engine's own position layout, for analyze and bookgen: four bitboards
  * (black men, black kings, white men, white kings); bit b is square

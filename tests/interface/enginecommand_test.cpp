@@ -197,8 +197,10 @@ TEST(EngineCommand, SetHashsizeResizesTheTableAndStoresTheSize)
     }
     EXPECT_EQ(send("set hashsize +0016").reply, "hash size set to 16");
     EXPECT_EQ(hashentries, 2097152);
-    // A value of exactly 255 characters is still read.
-    EXPECT_EQ(send("set hashsize " + std::string(253, '0') + "12").reply, "hash size set to 12");
+    // A value that ends on the command buffer's last byte is still read.
+    std::string full = "set hashsize " + std::string(241, '0') + "12";
+    ASSERT_EQ(full.size(), static_cast<size_t>(TOLM_COMMANDSIZE));
+    EXPECT_EQ(send(full).reply, "hash size set to 12");
     EXPECT_EQ(hashentries, 12 * 131072);
     send("set hashsize 8");
 }
@@ -410,18 +412,18 @@ TEST_F(NumberedMaterial, StaticEvaluationEdgeCases)
         EXPECT_TRUE(a.untouched) << text;
     }
 
-    // A position string of 255 characters is read whole; a longer one would
-    // be read cut short, and is refused.
-    std::string padded = "W:W21," + std::string(244, '0') + "30:B5";
-    ASSERT_EQ(padded.size(), 255u);
+    // A position that fills the command buffer is read whole; the engine
+    // reads no byte past the buffer, so a longer command is read as its
+    // first TOLM_COMMANDSIZE bytes.
+    std::string padded = "W:W21," + std::string(228, '0') + "30:B5";
+    ASSERT_EQ(("staticevaluation " + padded).size(), static_cast<size_t>(TOLM_COMMANDSIZE));
     Position p{0, 0, 0, 0};
     std::string error;
     int colour;
     ASSERT_TRUE(parsefen("W:W21,30:B5", &p, &colour, &error));
     EXPECT_EQ(send("staticevaluation " + padded).reply, expectedevaluation(p, WHITE));
-    Answer overlong = send("staticevaluation " + padded.substr(0, 6) + "0" + padded.substr(6));
-    EXPECT_EQ(overlong.result, 0);
-    EXPECT_TRUE(overlong.untouched);
+    std::string longer = "staticevaluation " + padded.substr(0, 6) + "0" + padded.substr(6);
+    EXPECT_EQ(send(longer).reply, send(longer.substr(0, TOLM_COMMANDSIZE)).reply);
 }
 
 }  // namespace
