@@ -132,9 +132,22 @@ bool storable(const std::string& text)
 // 1 when read, 0 when there is no file, -1 when it cannot be read.
 int readlines(const std::string& path, std::vector<std::string>* lines)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    // Only a regular file is a settings file: opening a FIFO or a device
+    // could wait for ever or read without end, so the open does not block
+    // and anything else counts as unreadable.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return errno == ENOENT ? 0 : -1;
+    struct stat s;
+    if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (f == nullptr) {
+        close(fd);
+        return -1;
+    }
     std::string text;
     char block[4096];
     size_t n;

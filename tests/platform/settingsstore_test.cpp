@@ -223,6 +223,20 @@ TEST_F(Store, AFileThatCannotBeReadIsNeitherReadNorReplaced)
     EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
     EXPECT_EQ(v, 5);
 
+    // A FIFO or a device in its place: refused at once, never waited on
+    // or read without end, and left where it is.
+    std::filesystem::remove_all(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(opensettingskey(KEY, &created), 0);
+    EXPECT_EQ(readsettingvalue("Hashsize", &v), 0);
+    EXPECT_EQ(writesettingvalue("Hashsize", 1), 0);
+    EXPECT_EQ(std::filesystem::status(file).type(), std::filesystem::file_type::fifo);
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/zero", file);
+    EXPECT_EQ(opensettingskey(KEY, &created), 0);
+    EXPECT_EQ(v, 5);
+    std::filesystem::remove(file);
+
     // The configuration folder is a file: the key cannot be created.
     std::filesystem::remove_all(folder + "/Software");
     writefile(folder + "/plainfile", "x");
