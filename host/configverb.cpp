@@ -70,6 +70,11 @@ int configverb(const Args& args)
         text = std::string("set ") + setting->name + " " + std::to_string(value);
         if (!command(engine, text, &reply))
             return refused(text);
+        // The value holds for this run only when the file could not take it.
+        if (reply.find("not saved") != std::string::npos) {
+            std::fprintf(stderr, "tolm: %s\n", reply.c_str());
+            return 1;
+        }
         if (!reply.empty())
             std::printf("%s\n", reply.c_str());
         return 0;

@@ -136,11 +136,12 @@ int staticevaluationcommand(const Words& words, char* text)
 int sethashsize(const Words& words, char* text)
 {
     int mb;
+    int saved = 1;
     if (readnumber(words.w3, &mb) && validhashsize(mb) && resizehashtable(mb * 131072)) {
         hashsize = mb;
-        savesetting(HASHSIZEVALUE, hashsize);
+        saved = savesetting(HASHSIZEVALUE, hashsize);
     }
-    std::snprintf(text, TEXTSIZE, "hash size set to %i", hashsize);
+    std::snprintf(text, TEXTSIZE, "hash size set to %i%s%s", hashsize, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;
 }
 
@@ -152,18 +153,20 @@ int setdbmbytes(const Words& words, char* text)
     if (!readnumber(words.w3, &mb) || !validdbmbytes(mb) || mb == dbmbytes)
         return 1;
     dbmbytes = mb;
-    std::snprintf(text, TEXTSIZE, "database cache size set to %i", dbmbytes);
-    savesetting(DBMBYTESVALUE, dbmbytes);
+    int saved = savesetting(DBMBYTESVALUE, dbmbytes);
+    std::snprintf(text, TEXTSIZE, "database cache size set to %i%s%s", dbmbytes, saved ? "" : "; ",
+                  saved ? "" : NOTSAVEDTEXT);
     showalert("Alert", CACHEALERT);
     return 1;
 }
 
-int setbook(const Words& words, char*)
+int setbook(const Words& words, char* text)
 {
     int value;
     if (readnumber(words.w3, &value)) {
         usebook = value;
-        savesetting(USEBOOKVALUE, usebook);
+        if (!savesetting(USEBOOKVALUE, usebook))
+            std::snprintf(text, TEXTSIZE, "book set to %i; %s", usebook, NOTSAVEDTEXT);
     }
     return 1;
 }

@@ -53,11 +53,12 @@ void loadsettings()
     closesettingskey();
 }
 
-void savesetting(const char* name, int value)
+int savesetting(const char* name, int value)
 {
     int created = 0;
     if (!opensettingskey(SETTINGSKEY, &created))
-        return;
-    writesettingvalue(name, value);
+        return 0;
+    int written = writesettingvalue(name, value);
     closesettingskey();
+    return written;
 }

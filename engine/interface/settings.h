@@ -27,5 +27,9 @@ int validdbmbytes(int mb);
 // missing, unreadable or out of range leaves its setting as it is.
 void loadsettings();
 
-// Writes one setting back to the store at once.
-void savesetting(const char* name, int value);
+// Writes one setting back to the store at once; 0 when it could not be
+// stored (the setting holds for this load all the same).
+int savesetting(const char* name, int value);
+
+// What a set command adds to its reply when the value was not stored.
+constexpr const char* NOTSAVEDTEXT = "not saved: the settings file cannot be written";

@@ -74,9 +74,12 @@ int settingsfilepath(const char*, char*, int)
 // The key is a file of "Name=value" lines. Lines the engine does not know
 // are kept as they are; a file is only ever replaced whole, by writing a
 // temporary file beside it and renaming it over the old one, so a crash or
-// a full disk leaves either the old file or the new one.
+// a full disk leaves either the old file or the new one. Writers take a
+// lock, read the file afresh and change only their own line, so that
+// processes sharing the file never undo each other's changes.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,23 +199,51 @@ bool writeall(int fd, const std::string& text)
     return true;
 }
 
-// Replaces the file at path with lines, whole or not at all.
+// The writers' lock: the folder that holds the settings file, which is
+// never replaced (the file is, by rename), so no lock file is left beside
+// it. -1 when it cannot be had.
+int takelock(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+void releaselock(int fd)
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+// Replaces the file at path with lines, whole or not at all; the caller
+// holds the lock. The temporary file has one fixed name, so a writer killed
+// halfway leaves at most that one file, which the next writer replaces. A
+// file the reader would refuse for its size is not written.
 bool commit(const std::string& path, const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines)
         text += line + '\n';
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = mkstemp(temp.data());
+    if (text.size() > MAXFILESIZE)
+        return false;
+    std::string temp = path + ".new";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     bool ok = writeall(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.data(), path.c_str()) == 0)
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;
-    unlink(temp.data());
+    unlink(temp.c_str());
     return false;
 }
 
@@ -222,7 +253,19 @@ int setline(const char* name, const std::string& text)
     if (!openkey.open || key.empty() || key.find('=') != std::string::npos || !storable(key) || key[0] == '#' ||
         !storable(text))
         return 0;
-    std::vector<std::string> lines = openkey.lines;
+    // What another process wrote since the key was opened stays: the file
+    // is read again under the lock and only this line changes.
+    int lock = takelock(openkey.path);
+    if (lock < 0)
+        return 0;
+    std::vector<std::string> lines;
+    int found = readlines(openkey.path, &lines);
+    if (found < 0) {
+        releaselock(lock);
+        return 0;
+    }
+    if (found == 0)
+        lines = {HEADER};
     bool placed = false;
     for (size_t i = 0; i < lines.size();) {
         std::string n, v;
@@ -238,7 +281,9 @@ int setline(const char* name, const std::string& text)
     }
     if (!placed)
         lines.push_back(key + "=" + text);
-    if (!commit(openkey.path, lines))
+    bool written = commit(openkey.path, lines);
+    releaselock(lock);
+    if (!written)
         return 0;
     openkey.lines = std::move(lines);
     return 1;
@@ -279,9 +324,17 @@ int opensettingskey(const char* key, int* created)
     if (found < 0)
         return 0;  // there, but not readable: never replace what we cannot read
     if (found == 0) {
-        lines = {HEADER};
-        if (!makefolders(path) || !commit(path, lines))
+        // Another process may create it first: look again under the lock.
+        int lock = makefolders(path) ? takelock(path) : -1;
+        if (lock < 0)
             return 0;
+        found = readlines(path, &lines);
+        bool ok = found > 0 || (found == 0 && commit(path, {HEADER}));
+        releaselock(lock);
+        if (!ok)
+            return 0;
+        if (found == 0)
+            lines = {HEADER};
     }
     *created = found == 0;
     openkey.open = 1;

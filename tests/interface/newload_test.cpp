@@ -134,7 +134,9 @@ TEST(NewLoad, WithoutAStoreTheSettingsLiveInMemory)
     writefile(folder + "/plainfile", "x");
     innewload(folder + "/plainfile", [&](Checks& c) {
         c.expect(command("get hashsize") == "8", "default hashsize");
-        c.expect(command("set hashsize 16") == "hash size set to 16", "set without a store");
+        // The value holds for this load, and the reply says it was not kept.
+        c.expect(command("set hashsize 16") == std::string("hash size set to 16; ") + NOTSAVEDTEXT,
+                 "set without a store");
         c.expect(hashentries == 2097152, "table resized");
         command("set book 0");
         c.expect(command("get book") == "0", "book set without a store");
@@ -155,7 +157,7 @@ TEST(NewLoad, AFailedWriteLeavesTheOldFileWhole)
         limit.rlim_cur = 16;
         std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &limit);
-        c.expect(command("set hashsize 16") == "hash size set to 16", "set in memory");
+        c.expect(command("set hashsize 16") == std::string("hash size set to 16; ") + NOTSAVEDTEXT, "set in memory");
         command("set book 0");
         setrlimit(RLIMIT_FSIZE, &saved);
         c.expect(hashsize == 16 && usebook == 0, "settings changed in memory");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -298,3 +299,77 @@ TEST_F(Store, AnUnwritableFolderLeavesTheOldFileWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// Writes name = 0..count-1 through the store, each in a key of its own
+// opening, with the engine's Version write in between as every load does.
+void writemany(const char* name, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int created;
+        if (opensettingskey(KEY, &created)) {
+            writesettingtext("Version", "Palvenorth 1.04k");
+            writesettingvalue(name, i);
+        }
+        closesettingskey();
+    }
+}
+
+}  // namespace
+
+// Two processes changing different settings at the same time: each takes
+// the lock, reads the file afresh and changes only its own line, so the
+// last value of each is there at the end.
+TEST_F(Store, TwoProcessesChangingSettingsLoseNothing)
+{
+    constexpr int COUNT = 150;
+    for (int round = 0; round < 3; round++) {
+        std::filesystem::remove_all(folder + "/Software");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writemany("Beta", COUNT);
+            _exit(0);
+        }
+        writemany("Alpha", COUNT);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        int created, alpha = -1, beta = -1;
+        ASSERT_EQ(opensettingskey(KEY, &created), 1);
+        EXPECT_EQ(readsettingvalue("Alpha", &alpha), 1);
+        EXPECT_EQ(readsettingvalue("Beta", &beta), 1);
+        closesettingskey();
+        EXPECT_EQ(alpha, COUNT - 1) << "round " << round;
+        EXPECT_EQ(beta, COUNT - 1) << "round " << round;
+        std::string text = readfile(file);
+        EXPECT_EQ(text.find("Alpha"), text.rfind("Alpha")) << text;
+    }
+}
+
+// A writer killed halfway leaves one temporary file at most, which the
+// next writer replaces; a file the reader takes is never written past the
+// size it reads.
+TEST_F(Store, NoTemporaryFilesPileUpAndNoWriteMakesAFileUnreadable)
+{
+    writefile(file, "Hashsize=8\n");
+    writefile(file + ".new", "left by a writer that was killed");
+    int created, v = 0;
+    ASSERT_EQ(opensettingskey(KEY, &created), 1);
+    ASSERT_EQ(writesettingvalue("Hashsize", 16), 1);
+    closesettingskey();
+    EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+
+    // A file of exactly the largest size the reader takes.
+    std::string filler = "# " + std::string(65536 - 2 - 1 - 11, 'x') + "\n";
+    writefile(file, filler + "Hashsize=8\n");
+    ASSERT_EQ(std::filesystem::file_size(file), 65536u);
+    ASSERT_EQ(opensettingskey(KEY, &created), 1);
+    EXPECT_EQ(writesettingtext("Version", "Palvenorth 1.04k"), 0);
+    closesettingskey();
+    ASSERT_EQ(opensettingskey(KEY, &created), 1);
+    EXPECT_EQ(readsettingvalue("Hashsize", &v), 1);
+    EXPECT_EQ(v, 8);
+    closesettingskey();
+}
