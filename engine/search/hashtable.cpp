@@ -16,6 +16,11 @@ int allocatehashtable()
         return 0;
     std::free(hashtable);
     hashtable = table;
+    // Every request clears the table; writing it once here brings in its
+    // pages, so that a request's clear only writes memory already there
+    // (for 2 GB a twentieth of a second, against more than a second when the
+    // first request's clear has to fetch every page).
+    clearhashtable();
     return 1;
 }
 
@@ -133,5 +138,6 @@ int resizehashtable(int entries)
         return 0;
     hashtable = static_cast<HashEntry*>(table);
     hashentries = entries;
+    clearhashtable();
     return 1;
 }
