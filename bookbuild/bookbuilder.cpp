@@ -17,6 +17,7 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/progress.h"
 #include "host/fen.h"
+#include "host/shown.h"
 #include "match/childprocess.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ public:
             return false;
         }
         if (line.rfind("result ", 0) != 0 || !parseresult(fen + line.substr(6), r)) {
-            *error = "the worker answered '" + line + "'";
+            *error = "the worker answered '" + shown(line) + "'";
             return false;
         }
         return true;

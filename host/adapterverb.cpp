@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/common.h"
+#include "host/shown.h"
 #include "host/engine.h"
 #include "host/enginemove.h"
 #include "host/fen.h"
@@ -103,7 +104,7 @@ int adapterverb(const Args& args)
         } else if (verb == "quit") {
             break;
         } else if (!verb.empty()) {
-            say("error unknown command '" + verb + "'");
+            say("error unknown command '" + shown(verb) + "'");
         }
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "board/legalmoves.h"
 #include "board/perft.h"
 #include "host/common.h"
+#include "host/shown.h"
 #include "host/diagram.h"
 #include "host/fen.h"
 #include "host/notation.h"
@@ -49,7 +50,7 @@ int perftverb(const Args& args)
     if (!readposition(args.size() == 2 ? args[0] : STARTFEN, &p, &colour, &status))
         return status;
     if (!readint(args.back(), 1, 40, &depth))
-        return fail("perft depth must be a number from 1 to 40, not '" + args.back() + "'");
+        return fail("perft depth must be a number from 1 to 40, not '" + shown(args.back()) + "'");
     for (int d = 1; d <= depth; d++) {
         auto start = std::chrono::steady_clock::now();
         uint64_t leaves = perft(p, colour, d);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/common.h"
+#include "host/shown.h"
 #include "host/engine.h"
 #include "host/verbs.h"
 
@@ -57,11 +58,11 @@ int configverb(const Args& args)
         return fail(USAGE);
     const Setting* setting = list ? nullptr : findsetting(args[1]);
     if (!list && setting == nullptr)
-        return fail("unknown setting '" + args[1] + "': " + USAGE);
+        return fail("unknown setting '" + shown(args[1]) + "': " + USAGE);
     int value = 0;
     if (set && !readint(args[2], setting->low, setting->high, &value))
         return fail(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
-                    " to " + std::to_string(setting->high) + ", not '" + args[2] + "'");
+                    " to " + std::to_string(setting->high) + ", not '" + shown(args[2]) + "'");
     const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
         return 1;

@@ -1,4 +1,5 @@
 #include "host/fen.h"
+#include "host/shown.h"
 
 #include <bit>
 #include <cctype>
@@ -31,7 +32,7 @@ bool readsquare(const std::string& s, size_t* i, int* square, std::string* error
         (*i)++;
     }
     if (*i == start) {
-        *error = "malformed piece list: expected a square number in '" + s + "'";
+        *error = "malformed piece list: expected a square number in '" + shown(s) + "'";
         return false;
     }
     if (*i - start > 2 || n < 1 || n > 32) {
@@ -67,12 +68,12 @@ bool readlist(const std::string& list, bool white, Position* p, std::string* err
             if (!readsquare(entry, &j, &last, error))
                 return false;
             if (last < first) {
-                *error = "malformed piece list: range " + entry + " runs backwards";
+                *error = "malformed piece list: range " + shown(entry) + " runs backwards";
                 return false;
             }
         }
         if (j != entry.size()) {
-            *error = "malformed piece list: unexpected '" + entry.substr(j) + "' in " + side + "'s list";
+            *error = "malformed piece list: unexpected '" + shown(entry.substr(j)) + "' in " + side + "'s list";
             return false;
         }
         for (int sq = first; sq <= last; sq++) {
@@ -122,7 +123,7 @@ bool parsefen(const std::string& input, Position* p, int* colour, std::string* e
     size_t c1 = text.find(':');
     size_t c2 = c1 == std::string::npos ? c1 : text.find(':', c1 + 1);
     if (c2 == std::string::npos || text.find(':', c2 + 1) != std::string::npos) {
-        *error = "malformed position '" + input + "': expected side:list:list, as in " + STARTFEN;
+        *error = "malformed position '" + shown(input) + "': expected side:list:list, as in " + STARTFEN;
         return false;
     }
     std::string side = trim(text.substr(0, c1));
@@ -131,14 +132,14 @@ bool parsefen(const std::string& input, Position* p, int* colour, std::string* e
     else if (side == "W" || side == "w")
         *colour = WHITE;
     else {
-        *error = "unknown side to move '" + side + "': expected B or W";
+        *error = "unknown side to move '" + shown(side) + "': expected B or W";
         return false;
     }
     bool seen[2] = {false, false};
     for (const std::string& field : {text.substr(c1 + 1, c2 - c1 - 1), text.substr(c2 + 1)}) {
         std::string f = trim(field);
         if (f.empty() || (f[0] != 'W' && f[0] != 'B' && f[0] != 'w' && f[0] != 'b')) {
-            *error = "malformed piece list '" + f + "': it must start with W or B";
+            *error = "malformed piece list '" + shown(f) + "': it must start with W or B";
             return false;
         }
         bool white = f[0] == 'W' || f[0] == 'w';

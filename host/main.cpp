@@ -8,6 +8,7 @@
 #include "board/bitcount.h"
 #include "board/hashkeys.h"
 #include "host/common.h"
+#include "host/shown.h"
 #include "host/engine.h"
 #include "host/fen.h"
 #include "host/verbs.h"
@@ -82,6 +83,6 @@ int main(int argc, char** argv)
     for (const Verb& v : verbs)
         if (name == v.name)
             return v.run(args);
-    std::fprintf(stderr, "tolm: unknown verb '%s'\n", name.c_str());
+    std::fprintf(stderr, "tolm: unknown verb '%s'\n", shown(name).c_str());
     return usage(stderr);
 }

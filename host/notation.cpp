@@ -1,4 +1,5 @@
 #include "host/notation.h"
+#include "host/shown.h"
 
 #include <cctype>
 
@@ -122,7 +123,7 @@ int findmove(const Position& p, int colour, const std::vector<Move>& moves, cons
 {
     std::vector<int> squares = readsquares(text);
     if (squares.empty()) {
-        *error = "'" + text + "' is not a move: write it as 11-15, 22x15 or 9x18x27";
+        *error = "'" + shown(text) + "' is not a move: write it as 11-15, 22x15 or 9x18x27";
         return -1;
     }
     std::vector<int> found;
@@ -152,6 +153,6 @@ int findmove(const Position& p, int colour, const std::vector<Move>& moves, cons
     else if (captures)
         *error = "a capture is compulsory";
     else
-        *error = text + " is not a legal move";
+        *error = shown(text) + " is not a legal move";
     return -1;
 }

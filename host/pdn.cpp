@@ -1,4 +1,5 @@
 #include "host/pdn.h"
+#include "host/shown.h"
 
 #include <algorithm>
 #include <cctype>
@@ -231,7 +232,9 @@ bool readword(Reader& r, Word* kind, std::string* text)
     if (ismarker(rest))
         return true;
     *kind = Word::MOVE;
-    std::string notmove = "'" + rest + "' is not a move, a move number, a NAG or a result";
+    std::string notmove = "'";
+    notmove += shown(rest);
+    notmove += "' is not a move, a move number, a NAG or a result";
     size_t j = 0;
     int squares = 0;
     while (true) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/fen.h"
+#include "host/shown.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "match/gamepdn.h"
@@ -187,14 +188,14 @@ bool Slot::play(GameRecord* r, std::string* error)
             break;
         }
         if (reply.kind == ReplyKind::Protocol) {
-            fault(r, g, e, Ending::Illegal, "replied '" + reply.text + "'");
+            fault(r, g, e, Ending::Illegal, "replied '" + shown(reply.text) + "'");
             break;
         }
         std::vector<Move> legal = g.legal();
         std::string why;
         int i = findmove(g.position(), side, legal, reply.text, &why);
         if (i < 0) {
-            fault(r, g, e, Ending::Illegal, "played " + reply.text + ": " + why);
+            fault(r, g, e, Ending::Illegal, "played " + shown(reply.text) + ": " + why);
             break;
         }
         if (clocked) {
