@@ -105,7 +105,10 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
     (void)unused;
     if (position == nullptr || values == nullptr)
         return 0;
-    if (const char* why = refusedrequest(color, maxtime)) {
+    const char* why = refusedrequest(color, maxtime);
+    if (why == nullptr)
+        why = refusedposition(Position{position->bm, position->bk, position->wm, position->wk});
+    if (why) {
         std::printf("\n%s\n", why);
         return 0;
     }

@@ -65,6 +65,11 @@ TOLM_EXPORT int analyze(TolmPosition* position, int color, int mode, int depthli
     }
     maxtime = boundedbudget(maxtime);
     Position p{position->bm, position->bk, position->wm, position->wk};
+    if (const char* why = refusedposition(p)) {
+        std::snprintf(analysistext, TEXTSIZE, "%s", why);
+        *staticvalue = 0;
+        return 0;
+    }
     Move best;
     return analyzeposition(p, color, mode, depthlimit, maxtime, staticvalue, &best);
 }

@@ -28,9 +28,13 @@ TOLM_EXPORT int getmove(int board[8][8], int color, double maxtime, char str[TOL
         std::snprintf(str, TEXTSIZE, "%s", why);
         return TOLM_UNKNOWN;
     }
+    Position p = boardtoposition(board);
+    if (const char* why = refusedposition(p)) {
+        std::snprintf(str, TEXTSIZE, "%s", why);
+        return TOLM_UNKNOWN;
+    }
     if (!enginestarted)
         initengine(str);
-    Position p = boardtoposition(board);
     int value = searchmove(&p, color, boundedbudget(maxtime), str, playnow, requestflags);
     positiontoboard(p, board);
     return classifyresult(p, color, value);

@@ -15,6 +15,15 @@ const char* refusedrequest(int colour, double maxtime)
     return nullptr;
 }
 
+const char* refusedposition(const Position& p)
+{
+    if ((p.bm & p.bk) | (p.wm & p.wk) | ((p.bm | p.bk) & (p.wm | p.wk)))
+        return "refused: two pieces on one square";
+    if (__builtin_popcount(p.bm | p.bk) > 12 || __builtin_popcount(p.wm | p.wk) > 12)
+        return "refused: more than 12 pieces of one side";
+    return nullptr;
+}
+
 double boundedbudget(double maxtime)
 {
     return maxtime > TOLM_MAXBUDGET ? TOLM_MAXBUDGET : maxtime;

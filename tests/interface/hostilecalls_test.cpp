@@ -140,3 +140,65 @@ TEST_F(HostileCalls, EnginecommandReadsAtMostTheCommandBuffer)
     EXPECT_STREQ(reply, name);
     std::free(command);
 }
+
+// Positions no table of the engine is made for: refused before any search,
+// the board left as it was. Twelve kings and a man make thirteen pieces of
+// a side, so the kings a crowning would make inside the search never come.
+TEST_F(HostileCalls, PositionsBeyondTheTablesAreRefused)
+{
+    auto squares = [](std::initializer_list<int> list) {
+        uint32_t bits = 0;
+        for (int s : list)
+            bits |= reference::bitof(s);
+        return bits;
+    };
+    struct Case {
+        const char* name;
+        Position p;
+        int colour;
+        const char* text;
+    } cases[] = {
+        {"16 white kings", {0, squares({32}), 0, squares({1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24})},
+         TOLM_BLACK, "refused: more than 12 pieces of one side"},
+        {"12 white kings and a man about to crown",
+         {0, squares({32}), squares({6}), squares({9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})}, TOLM_WHITE,
+         "refused: more than 12 pieces of one side"},
+        {"13 black men", {squares({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), 0, 0, squares({32})}, TOLM_WHITE,
+         "refused: more than 12 pieces of one side"},
+    };
+    for (const Case& c : cases) {
+        int cells[8][8];
+        for (int i = 0; i < 8; i++)
+            for (int j = 0; j < 8; j++)
+                cells[i][j] = -1;
+        writeboard(c.p, cells);
+        int before[8][8];
+        std::memcpy(before, cells, sizeof before);
+        char text[TOLM_TEXTSIZE] = "";
+        int playnow = 0;
+        EXPECT_EQ(getmove(cells, c.colour, 0.05, text, &playnow, TOLM_NEWGAME), TOLM_UNKNOWN) << c.name;
+        EXPECT_TRUE(sameboard(cells, before)) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+        TolmPosition t{c.p.bm, c.p.bk, c.p.wm, c.p.wk};
+        int value = 7;
+        EXPECT_EQ(analyze(&t, c.colour, 1, 5, 1.0, &value), 0) << c.name;
+        EXPECT_STREQ(analysistext, c.text) << c.name;
+    }
+    // Bitboards that put two pieces on one square.
+    TolmPosition overlapping{0x0000ffff, 0x0000ff00, 0x00ffff00, 0xff000000};
+    int value = 7;
+    EXPECT_EQ(analyze(&overlapping, TOLM_BLACK, 1, 5, 1.0, &value), 0);
+    EXPECT_STREQ(analysistext, "refused: two pieces on one square");
+    int values[64];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(bookgen(&overlapping, TOLM_BLACK, nullptr, values, 1, 3, 1.0), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("refused: two pieces on one square"), std::string::npos) << out;
+    // Twelve a side is still played.
+    Position full = start;
+    int cells[8][8] = {};
+    writeboard(full, cells);
+    char text[TOLM_TEXTSIZE] = "";
+    getmove(cells, TOLM_BLACK, 0.02, text, nullptr, TOLM_NEWGAME);
+    EXPECT_FALSE(sameposition(boardtoposition(cells), full));
+}
