@@ -291,6 +291,13 @@ int worker(const Args& args)
     const Engine* engine = requireengine("bookgen");
     if (engine == nullptr)
         return 1;
+    // Values depend on the table's size: every worker searches with the
+    // start-up's own 32 MB, whatever its settings say, so that a book is
+    // the same on every machine.
+    if (engine->enginecommand) {
+        char reply[TOLM_REPLYSIZE] = "";
+        engine->enginecommand("set hashsize 32", reply);
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);

@@ -43,8 +43,20 @@ void startquietly(const Engine& engine)
         return;
     withoutstdout(
         [](void* e) {
+            const Engine* en = static_cast<const Engine*>(e);
             char reply[TOLM_REPLYSIZE] = "";
-            static_cast<const Engine*>(e)->enginecommand("name", reply);
+            // The engine sizes its table only when told, as game programs
+            // do with the size they saved: send the saved one before the
+            // start-up allocates the table.
+            if (en->enginecommand("get hashsize", reply)) {
+                reply[TOLM_REPLYSIZE - 1] = '\0';
+                std::string size(reply);
+                if (!size.empty() && size.size() < 8 && size.find_first_not_of("0123456789") == std::string::npos) {
+                    char answer[TOLM_REPLYSIZE] = "";
+                    en->enginecommand(("set hashsize " + size).c_str(), answer);
+                }
+            }
+            en->enginecommand("name", reply);
         },
         const_cast<Engine*>(&engine));
 }
