@@ -53,32 +53,6 @@ void innewload(const std::string& folder, const std::function<void(Checks&)>& bo
         ::testing::ExitedWithCode(0), "");
 }
 
-Position readboard(int board[8][8])
-{
-    Position p{0, 0, 0, 0};
-    for (int s = 1; s <= 32; s++) {
-        Cell c = cellof(s);
-        uint32_t bit = reference::bitof(s);
-        switch (board[c.i][c.j]) {
-        case TOLM_BLACKMAN:
-            p.bm |= bit;
-            break;
-        case TOLM_BLACKKING:
-            p.bk |= bit;
-            break;
-        case TOLM_WHITEMAN:
-            p.wm |= bit;
-            break;
-        case TOLM_WHITEKING:
-            p.wk |= bit;
-            break;
-        default:
-            break;
-        }
-    }
-    return p;
-}
-
 bool islegal(const Position& before, int colour, const Position& later)
 {
     for (const Position& q : reference::successors(before, colour))
@@ -112,7 +86,7 @@ TEST(BookPlay, GetMovePlaysTheBooksMoveAndSearchesWhatTheBookLacks)
         c.expect(enginestarted, "getmove started the engine");
         c.expect(usebook == 3, "the default setting plays the stored move");
         Move third = movesof(start, BLACK)[2];
-        Position played = readboard(board);
+        Position played = readcells(board);
         c.expect(sameposition(played, after(start, third)), "the stored move is played");
         std::string expected = "book move: " + textof(third, start, BLACK) + " v 6 d 11";
         c.expect(std::string(str) == expected, std::string("book text: ") + str + ", not " + expected);
@@ -122,7 +96,7 @@ TEST(BookPlay, GetMovePlaysTheBooksMoveAndSearchesWhatTheBookLacks)
         // White's reply is not in the book: searched.
         std::strcpy(str, "");
         getmove(board, WHITE, 0.05, str, &playnow, 0);
-        Position reply = readboard(board);
+        Position reply = readcells(board);
         c.expect(islegal(played, WHITE, reply), "a legal reply");
         c.expect(std::strncmp(str, "depth ", 6) == 0, std::string("a search's report line: ") + str);
     });

@@ -40,6 +40,25 @@ inline void writeboard(const Position& p, int board[8][8])
     }
 }
 
+// The position board's 32 squares hold; codes other than the four piece
+// codes read as empty.
+inline Position readcells(const int board[8][8])
+{
+    Position p{0, 0, 0, 0};
+    for (int s = 1; s <= 32; s++) {
+        Cell c = cellof(s);
+        uint32_t bit = reference::bitof(s);
+        switch (board[c.i][c.j]) {
+        case TOLM_BLACKMAN: p.bm |= bit; break;
+        case TOLM_BLACKKING: p.bk |= bit; break;
+        case TOLM_WHITEMAN: p.wm |= bit; break;
+        case TOLM_WHITEKING: p.wk |= bit; break;
+        default: break;
+        }
+    }
+    return p;
+}
+
 inline bool isplaying(int i, int j)
 {
     return (i + j) % 2 == 0;

@@ -15,23 +15,6 @@
 
 namespace {
 
-Position readboard(int board[8][8])
-{
-    Position p{0, 0, 0, 0};
-    for (int s = 1; s <= 32; s++) {
-        Cell c = cellof(s);
-        uint32_t bit = reference::bitof(s);
-        switch (board[c.i][c.j]) {
-        case TOLM_BLACKMAN: p.bm |= bit; break;
-        case TOLM_BLACKKING: p.bk |= bit; break;
-        case TOLM_WHITEMAN: p.wm |= bit; break;
-        case TOLM_WHITEKING: p.wk |= bit; break;
-        default: break;
-        }
-    }
-    return p;
-}
-
 struct Game {
     int winner = 0;  // BLACK, WHITE, or 0 for a draw by the 40-move rule
     int moves = 0;   // plies played
@@ -59,7 +42,7 @@ Game playout(const std::string& fen, double seconds)
         char text[TOLM_TEXTSIZE] = "";
         int playnow = 0;
         g.results.push_back(getmove(board, colour, seconds, text, &playnow, ply == 0 ? TOLM_NEWGAME : 0));
-        Position after = readboard(board);
+        Position after = readcells(board);
         bool legal = false;
         for (const Position& q : next)
             legal = legal || sameposition(q, after);
