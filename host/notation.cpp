@@ -1,8 +1,10 @@
 #include "host/notation.h"
 #include "host/shown.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "board/legalmoves.h"
 #include "board/squares.h"
 
 namespace {
@@ -52,8 +54,10 @@ void followjumps(uint32_t square, bool king, int colour, uint32_t remaining, uin
 }
 
 // Square numbers of text such as "9x18x27" or "11-15"; empty on bad input.
-std::vector<int> readsquares(const std::string& text)
+// *crosses says whether an 'x' separates any two of them.
+std::vector<int> readsquares(const std::string& text, bool* crosses)
 {
+    *crosses = false;
     std::vector<int> squares;
     size_t i = 0;
     while (i < text.size()) {
@@ -70,6 +74,7 @@ std::vector<int> readsquares(const std::string& text)
             break;
         if (text[i] != '-' && text[i] != 'x' && text[i] != 'X')
             return {};
+        *crosses = *crosses || text[i] != '-';
         if (++i == text.size())
             return {};
     }
@@ -118,12 +123,80 @@ std::string movenotation(const Position& p, int colour, const Move& m)
     return text;
 }
 
+std::vector<Move> squareorder(const Position& p, int colour)
+{
+    Move list[MAXMOVES];
+    int n = legalmoves(p, colour, list);
+    std::vector<std::pair<std::vector<int>, Move>> keyed;
+    for (int i = 0; i < n; i++) {
+        std::vector<std::vector<int>> paths = movepaths(p, colour, list[i]);
+        keyed.emplace_back(paths.empty() ? std::vector<int>{} : paths[0], list[i]);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Move> moves;
+    for (const auto& k : keyed)
+        moves.push_back(k.second);
+    return moves;
+}
+
+namespace {
+
+// "a", "a or b", "a, b or c".
+std::string alternatives(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); i++) {
+        if (i)
+            text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+std::string pathtext(const std::vector<int>& path)
+{
+    std::string text;
+    for (size_t i = 0; i < path.size(); i++) {
+        if (i)
+            text += 'x';
+        text += std::to_string(path[i]);
+    }
+    return text;
+}
+
+// Why text names none of the captures, with every full path that the side
+// could take: the ones it starts when it stops short, else all of them.
+std::string capturemissed(const Position& p, int colour, const std::vector<Move>& moves, const std::vector<int>& squares,
+                          const std::string& text)
+{
+    std::vector<std::vector<int>> paths;
+    for (const Move& m : moves)
+        for (const std::vector<int>& path : movepaths(p, colour, m))
+            paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> all, longer;
+    for (const std::vector<int>& path : paths) {
+        all.push_back(pathtext(path));
+        if (path.size() > squares.size() && std::equal(squares.begin(), squares.end(), path.begin()))
+            longer.push_back(pathtext(path));
+    }
+    if (!longer.empty())
+        return shown(text) + " stops short: the capture must go on, as " + alternatives(longer);
+    return "a capture is compulsory, and " + shown(text) + " is none of them: " + alternatives(all);
+}
+
+}  // namespace
+
 int findmove(const Position& p, int colour, const std::vector<Move>& moves, const std::string& text,
              std::string* error)
 {
-    std::vector<int> squares = readsquares(text);
+    bool crosses = false;
+    std::vector<int> squares = readsquares(text, &crosses);
     if (squares.empty()) {
-        *error = "'" + shown(text) + "' is not a move: write it as 11-15, 22x15 or 9x18x27";
+        std::string why(1, '\'');  // appended, not "'" + ...: GCC 12 warns of an overlap there
+        why += shown(text);
+        why += "' is not a move: write it as 11-15, 22x15 or 9x18x27";
+        error->swap(why);
         return -1;
     }
     std::vector<int> found;
@@ -137,6 +210,12 @@ int findmove(const Position& p, int colour, const std::vector<Move>& moves, cons
             }
         }
     }
+    bool captures = !moves.empty() && sidesof(p, colour, moves[0]).captured != 0;
+    if (found.size() == 1 && crosses && !captures) {
+        // Only captures are written with an x.
+        *error = shown(text) + " is not a capture: write the move as " + movenotation(p, colour, moves[found[0]]);
+        return -1;
+    }
     if (found.size() == 1)
         return found[0];
     if (found.size() > 1) {
@@ -146,12 +225,11 @@ int findmove(const Position& p, int colour, const std::vector<Move>& moves, cons
     }
     uint32_t own = colour == BLACK ? p.bm | p.bk : p.wm | p.wk;
     uint32_t from = squaremask(squares.front());
-    bool captures = !moves.empty() && sidesof(p, colour, moves[0]).captured != 0;
     if (!(own & from))
         *error = "no " + std::string(colour == BLACK ? "black" : "white") + " piece on square " +
                  std::to_string(squares.front());
     else if (captures)
-        *error = "a capture is compulsory";
+        *error = capturemissed(p, colour, moves, squares, text);
     else
         *error = shown(text) + " is not a legal move";
     return -1;

@@ -14,6 +14,10 @@ std::vector<std::vector<int>> movepaths(const Position& p, int colour, const Mov
 // The notation of m by its first path.
 std::string movenotation(const Position& p, int colour, const Move& m);
 
+// The legal moves of colour in p in square order: by the squares of their
+// first paths, from square first (11-15 before 11-16 before 12-16).
+std::vector<Move> squareorder(const Position& p, int colour);
+
 // Finds the legal move that text names: a step or a capture by its from and
 // to squares, or a capture by its full path. Returns the move's index in
 // moves, or -1 with the reason in error.

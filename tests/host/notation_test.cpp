@@ -49,11 +49,12 @@ TEST(Notation, EveryMoveIsFoundFromItsNotation)
         for (size_t i = 0; i < moves.size(); i++) {
             std::vector<std::vector<int>> paths = movepaths(s.position, s.colour, moves[i]);
             ASSERT_FALSE(paths.empty());
+            bool capture = movenotation(s.position, s.colour, moves[i]).find('x') != std::string::npos;
             for (const std::vector<int>& path : paths) {
                 std::string text;
                 for (size_t k = 0; k < path.size(); k++) {
                     if (k)
-                        text += 'x';
+                        text += capture ? 'x' : '-';
                     text += std::to_string(path[k]);
                 }
                 std::string error;
@@ -82,6 +83,9 @@ TEST(Notation, RefusesWithAReason)
         {"a-b", "not a move"},
         {"11-150", "not a move"},
         {"33-28", "not a move"},
+        // Only captures are written with an x.
+        {"11x15", "11x15 is not a capture: write the move as 11-15"},
+        {"9X13", "9X13 is not a capture: write the move as 9-13"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -93,6 +97,34 @@ TEST(Notation, RefusesWithAReason)
     EXPECT_EQ(findmove(capture, BLACK, movesof(capture, BLACK), "9-13", &error), -1);
     EXPECT_NE(error.find("a capture is compulsory"), std::string::npos);
     EXPECT_EQ(findmove(capture, BLACK, movesof(capture, BLACK), "9-18", &error), 0);
+}
+
+// A capture that stops short says the capture must go on and gives the full
+// paths it starts; any other miss lists every capture there is.
+TEST(Notation, AMissedCaptureListsTheFullPaths)
+{
+    // Black's man on 9 jumps 14 and 23 to 27 or 14 and 22 to 25; the king
+    // on 1 has no capture, the man on 12 jumps 16 and 23 to 26.
+    Position p{sq({9, 12}), sq({1}), sq({14, 16, 22, 23}), 0};
+    std::vector<Move> moves = movesof(p, BLACK);
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"9x18", "9x18 stops short: the capture must go on, as 9x18x25 or 9x18x27"},
+        {"9x18x", "not a move"},
+        {"9x18x22", "a capture is compulsory, and 9x18x22 is none of them: 9x18x25, 9x18x27 or 12x19x26"},
+        {"9-13", "a capture is compulsory, and 9-13 is none of them: 9x18x25, 9x18x27 or 12x19x26"},
+        {"1-6", "a capture is compulsory, and 1-6 is none of them: 9x18x25, 9x18x27 or 12x19x26"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(findmove(p, BLACK, moves, c.text, &error), -1) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " said: " << error;
+    }
+    std::string error;
+    EXPECT_GE(findmove(p, BLACK, moves, "9x25", &error), 0) << error;
+    EXPECT_GE(findmove(p, BLACK, moves, "12-26", &error), 0) << error;  // a capture may still be written with -
 }
 
 // A man on 2 takes 7 and 15 or 6 and 14, landing on 18 either way: the two

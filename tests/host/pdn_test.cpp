@@ -299,7 +299,7 @@ TEST(PdnReplay, RefusesAnIllegalMoveNamingIt)
         size_t replayed;  // the moves before the fault
     } cases[] = {
         {{}, {"11-15", "22-17", "11-16"}, "move 2. 11-16: no black piece on square 11", 2},
-        {{}, {"11-15", "22-18", "9-14"}, "move 2. 9-14: a capture is compulsory", 2},
+        {{}, {"11-15", "22-18", "9-14"}, "move 2. 9-14: a capture is compulsory, and 9-14 is none of them: 15x22", 2},
         {{}, {"11-15", "24-19", "15x24", "28x19", "8-11", "27x18"}, "move 3... 27x18: 27x18 is not a legal move", 5},
         // White moves first: its moves carry "N...".
         {{{"SetUp", "1"}, {"FEN", "W:W21-32:B1-12"}},
