@@ -14,6 +14,7 @@
 #include "host/enginemove.h"
 #include "host/fen.h"
 #include "host/notation.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 namespace {
@@ -66,15 +67,19 @@ std::string go(const Engine& engine, const std::string& fen, const std::string& 
 
 int adapterverb(const Args& args)
 {
-    if (!args.empty())
-        return fail("usage: tolm [--engine LIBRARY] [--data FOLDER] adapter");
+    VerbLine commandline("adapter",
+                         "The engine library behind the line protocol of docs/engine-protocol.md, on standard "
+                         "input and output; the match runner starts it for a library engine.");
+    int status;
+    if (!commandline.read(args, &status))
+        return status;
     int channel = dup(STDOUT_FILENO);
     if (channel < 0 || (protocol = fdopen(channel, "w")) == nullptr)
         return fail("cannot set up the protocol channel");
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr || engine->enginecommand == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     bool fresh = true;
     std::string line;
     while (std::getline(std::cin, line)) {

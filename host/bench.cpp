@@ -13,6 +13,7 @@
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/fen.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 #include "interface/analyze.h"
 #include "interface/initengine.h"
@@ -53,17 +54,18 @@ const char* const benchpositions[] = {
 
 int benchverb(const Args& args)
 {
+    VerbLine line("bench", "The fixed search benchmark: each position searched to DEPTH from an empty table, "
+                           "the node counts, the speed, and their sum, the search's signature.");
     int depth = DEFAULTDEPTH;
-    bool database = false, depthgiven = false;
-    for (const std::string& a : args) {
-        if (a == "--db" && !database) {
-            database = true;
-        } else if (depthgiven || !readint(a, 1, 97, &depth)) {
-            return fail("usage: tolm bench [DEPTH] [--db], a depth of 1 to 97 plies");
-        } else {
-            depthgiven = true;
-        }
-    }
+    bool database = false;
+    line.app
+        .add_option("DEPTH", depth,
+                    "the depth of every search, 1 to 97 plies (default " + std::to_string(DEFAULTDEPTH) + ")")
+        ->check(wholenumber(1, 97));
+    line.app.add_flag("--db", database, "search with the installed endgame database (the signature is without it)");
+    int status;
+    if (!line.read(args, &status))
+        return status;
 
     // The signature is the search's alone: the installed database changes
     // what the search finds, so it takes part only when asked for.

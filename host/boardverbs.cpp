@@ -10,15 +10,17 @@
 #include "host/diagram.h"
 #include "host/fen.h"
 #include "host/notation.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 int showverb(const Args& args)
 {
-    if (args.size() != 1)
-        return fail("usage: tolm show FEN");
+    VerbLine line("show", "The board, the FEN and the position's hash keys.");
+    line.addposition();
+    int status;
     Position p;
-    int colour, status;
-    if (!readposition(args[0], &p, &colour, &status))
+    int colour;
+    if (!line.read(args, &status) || !line.position(&p, &colour, &status))
         return status;
     computehashkeys(p);
     std::printf("%s\n%s\n%s to move\nhashkey %08X  hashlock %08X\n", diagram(p).c_str(),
@@ -28,29 +30,38 @@ int showverb(const Args& args)
 
 int movesverb(const Args& args)
 {
-    if (args.size() != 1)
-        return fail("usage: tolm moves FEN");
+    VerbLine line("moves", "The legal moves of the side to move, one a line, in square order.");
+    line.addposition();
+    int status;
     Position p;
-    int colour, status;
-    if (!readposition(args[0], &p, &colour, &status))
+    int colour;
+    if (!line.read(args, &status) || !line.position(&p, &colour, &status))
         return status;
-    Move list[MAXMOVES];
-    int count = legalmoves(p, colour, list);
-    for (int i = 0; i < count; i++)
-        std::printf("%s\n", movenotation(p, colour, list[i]).c_str());
+    std::vector<Move> moves = squareorder(p, colour);
+    if (moves.empty())
+        std::printf("%s has no legal move\n", colour == BLACK ? "black" : "white");
+    for (const Move& m : moves)
+        std::printf("%s\n", movenotation(p, colour, m).c_str());
     return 0;
 }
 
 int perftverb(const Args& args)
 {
-    if (args.empty() || args.size() > 2)
-        return fail("usage: tolm perft [FEN] DEPTH");
-    Position p;
-    int colour, status, depth;
-    if (!readposition(args.size() == 2 ? args[0] : STARTFEN, &p, &colour, &status))
+    VerbLine line("perft", "Leaf counts of the move tree for each depth up to DEPTH.");
+    std::vector<std::string> words;
+    line.app.add_option("[FEN] DEPTH", words, "the position (default the start) and the depth, 1 to 40")
+        ->expected(1, 2)
+        ->required();
+    int status;
+    if (!line.read(args, &status))
         return status;
-    if (!readint(args.back(), 1, 40, &depth))
-        return fail("perft depth must be a number from 1 to 40, not '" + shown(args.back()) + "'");
+    Position p;
+    int colour, depth;
+    std::string error;
+    if (!parsefen(words.size() == 2 ? words[0] : STARTFEN, &p, &colour, &error))
+        return line.refuse(error);
+    if (!readint(words.back(), 1, 40, &depth))
+        return line.refuse("the depth must be a number from 1 to 40, not '" + shown(words.back()) + "'");
     for (int d = 1; d <= depth; d++) {
         auto start = std::chrono::steady_clock::now();
         uint64_t leaves = perft(p, colour, d);

@@ -20,17 +20,13 @@
 #include "host/engine.h"
 #include "host/fen.h"
 #include "host/notation.h"
+#include "host/shown.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* USAGE =
-    "usage: tolm book build [--from FILE] [--start] [--depth N | --time S] [--plies P] [--window W]\n"
-    "                       [--size N] [--workers K] [--db on|off] [--out FILE] [--keep-work]\n"
-    "       tolm book show [FEN] [--book FILE]\n"
-    "       tolm book stats [--book FILE]";
 
 std::string datapath(const std::string& relative)
 {
@@ -47,59 +43,54 @@ std::string librarypath()
 
 int build(const Args& args)
 {
+    VerbLine line("book build", "Builds an opening book: every position within the plies of a root searched by the "
+                                "engine's bookgen in worker processes, the moves near the best followed.");
     BookBuildOptions o;
     o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string from;
-    bool start = false, timed = false, depthgiven = false;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& a = args[i];
-        bool more = i + 1 < args.size();
-        if (a == "--start") {
-            start = true;
-        } else if (a == "--keep-work") {
-            o.keepwork = true;
-        } else if (a == "--quiet") {
-            o.progress = false;
-        } else if (!more) {
-            return fail(USAGE);
-        } else if (a == "--from") {
-            from = args[++i];
-        } else if (a == "--depth") {
-            depthgiven = true;
-            if (!readint(args[++i], 1, 97, &o.depth))
-                return fail("--depth takes the depth to stop at, 1 to 97");
-        } else if (a == "--time") {
-            timed = true;
-            o.mode = 0;
-            if (!readseconds(args[++i], 3600, &o.seconds))
-                return fail("--time takes seconds a position above 0 and at most 3600");
-        } else if (a == "--plies") {
-            if (!readint(args[++i], 1, 200, &o.plies))
-                return fail("--plies takes a number of plies from 1 to 200");
-        } else if (a == "--window") {
-            if (!readint(args[++i], 0, 80, &o.window))
-                return fail("--window takes a value difference from 0 to 80");
-        } else if (a == "--size") {
-            int size;
-            if (!readint(args[++i], 1, 10000000, &size))
-                return fail("--size takes a number of positions");
-            o.size = size;
-        } else if (a == "--workers") {
-            if (!readint(args[++i], 1, 1024, &o.workers))
-                return fail("--workers takes a number of processes from 1 to 1024");
-        } else if (a == "--db") {
-            std::string v = args[++i];
-            if (v != "on" && v != "off")
-                return fail("--db takes on or off");
-            o.database = v == "on";
-        } else if (a == "--out") {
-            o.out = args[++i];
-        } else {
-            return fail(USAGE);
-        }
-    }
-    if (timed && depthgiven)
-        return fail("give --depth or --time, not both");
+    bool start = false;
+    int size = 0;
+    std::string database = "off";
+    line.app.add_option("--from", from, "grow from the openings of FILE (move lines, FEN lines or PDN)")
+        ->type_name("FILE");
+    line.app.add_flag("--start", start, "grow from the start position too (without --from, from it alone)");
+    CLI::Option* depth =
+        line.app
+            .add_option("--depth", o.depth,
+                        "search each position to this depth, 1 to 97 (default " + std::to_string(o.depth) + ")")
+            ->check(wholenumber(1, 97));
+    CLI::Option* time = line.app.add_option("--time", o.seconds, "search each position this many seconds instead")
+                            ->check(seconds(3600))
+                            ->excludes(depth);
+    line.app
+        .add_option("--plies", o.plies,
+                    "search the positions up to this many plies from a root, 1 to 200 (default " +
+                        std::to_string(o.plies) + ")")
+        ->check(wholenumber(1, 200));
+    line.app
+        .add_option("--window", o.window,
+                    "follow the moves this close to the best value, 0 to 80 (default " + std::to_string(o.window) + ")")
+        ->check(wholenumber(0, 80));
+    line.app
+        .add_option("--size", size, "search at most this many positions, those nearest the best (default no limit)")
+        ->check(wholenumber(1, 10000000));
+    line.app.add_option("--workers", o.workers, "worker processes, 1 to 1024 (default one a core)")
+        ->check(wholenumber(1, 1024));
+    line.app.add_option("--db", database, "let the workers use the endgame database (default off)")
+        ->check(CLI::IsMember({"on", "off"}));
+    line.app.add_option("--out", o.out, "the book file (default " + std::string(BOOKFILE) + " of the data folder)")
+        ->type_name("FILE");
+    line.app.add_flag("--keep-work", o.keepwork, "keep the work file of finished positions (FILE.work) afterwards");
+    bool quiet = false;
+    line.app.add_flag("--quiet", quiet, "no progress on standard error");
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    if (time->count() > 0)
+        o.mode = 0;
+    o.size = size;
+    o.database = database == "on";
+    o.progress = !quiet;
     std::string error;
     if (!from.empty()) {
         if (!readopenings(from, &o.roots, &error))
@@ -119,7 +110,7 @@ int build(const Args& args)
     o.engine = librarypath();
     o.datafolder = datafolderpath();
     if (o.database && !fs::exists(o.datafolder + "/db/db2.idx"))
-        return fail("--db on needs an endgame database in " + o.datafolder + "/db");
+        return line.refuse("--db on needs an endgame database in " + o.datafolder + "/db");
     BookBuildSummary s;
     if (!buildbook(o, &s, &error)) {
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
@@ -130,18 +121,18 @@ int build(const Args& args)
     return 0;
 }
 
-// Reads the book named by --book, else the data folder's.
-bool openbook(const Args& args, size_t from, std::vector<BookEntry>* table, std::string* path, int* status)
+// The book file: --book, else the data folder's; empty until given, as
+// the default follows --data.
+void addbook(VerbLine& line, std::string* path)
 {
-    *path = datapath(BOOKFILE);
-    for (size_t i = from; i < args.size(); i++) {
-        if (args[i] == "--book" && i + 1 < args.size()) {
-            *path = args[++i];
-        } else {
-            *status = fail(USAGE);
-            return false;
-        }
-    }
+    line.app.add_option("--book", *path, "the book file (default " + std::string(BOOKFILE) + " of the data folder)")
+        ->type_name("FILE");
+}
+
+bool openbook(std::string* path, std::vector<BookEntry>* table, int* status)
+{
+    if (path->empty())
+        *path = datapath(BOOKFILE);
     BookEntry* entries = nullptr;
     int count = 0;
     char why[256];
@@ -163,19 +154,19 @@ const BookEntry* entryof(const std::vector<BookEntry>& table, const Position& p,
 
 int show(const Args& args)
 {
-    size_t optionsfrom = 0;
-    std::string fen = STARTFEN;
-    if (!args.empty() && args[0].rfind("--", 0) != 0) {
-        fen = args[0];
-        optionsfrom = 1;
-    }
+    VerbLine line("book show", "A position's book record, and its moves best first as the engine weighs them.");
+    std::string fen = STARTFEN, path;
+    line.app.add_option("FEN", fen, "the position (default the start)");
+    addbook(line, &path);
+    int status;
+    if (!line.read(args, &status))
+        return status;
     Position p;
-    int colour, status = 0;
+    int colour;
     if (!readposition(fen, &p, &colour, &status))
         return status;
     std::vector<BookEntry> table;
-    std::string path;
-    if (!openbook(args, optionsfrom, &table, &path, &status))
+    if (!openbook(&path, &table, &status))
         return status;
     const BookEntry* e = entryof(table, p, colour);
     Move list[MAXMOVES];
@@ -218,10 +209,14 @@ int show(const Args& args)
 
 int stats(const Args& args)
 {
-    std::vector<BookEntry> table;
+    VerbLine line("book stats", "A book's size, its records by search depth and its positions by ply from the start.");
     std::string path;
-    int status = 0;
-    if (!openbook(args, 0, &table, &path, &status))
+    addbook(line, &path);
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    std::vector<BookEntry> table;
+    if (!openbook(&path, &table, &status))
         return status;
     // Slot 0 shares its first byte with the count's text: it holds no
     // record. Empty slots are all zero.
@@ -282,15 +277,18 @@ int stats(const Args& args)
 // answer channel.
 int worker(const Args& args)
 {
-    if (!args.empty())
-        return fail("usage: tolm [--engine LIBRARY] [--data FOLDER] book worker");
+    VerbLine commandline("book worker", "The book builder's worker: bookgen searches asked for on standard input, "
+                                        "answered on standard output.");
+    int status;
+    if (!commandline.read(args, &status))
+        return status;
     int channel = dup(STDOUT_FILENO);
     FILE* answers = channel < 0 ? nullptr : fdopen(channel, "w");
     if (answers == nullptr)
         return fail("cannot set up the answer channel");
     const Engine* engine = requireengine("bookgen");
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     // Values depend on the table's size: every worker searches with the
     // start-up's own 32 MB, whatever its settings say, so that a book is
     // the same on every machine.
@@ -356,20 +354,43 @@ int worker(const Args& args)
 
 int bookverb(const Args& args)
 {
-    if (args.empty())
-        return fail(USAGE);
-    Args rest(args.begin() + 1, args.end());
-    if (args[0] == "build")
-        return build(rest);
-    if (args[0] == "show")
-        return show(rest);
-    if (args[0] == "stats")
-        return stats(rest);
-    if (args[0] == "worker")
-        return worker(rest);
-    if (args[0] == "--help") {
-        std::printf("%s\n", USAGE);
-        return 0;
+    struct Subverb {
+        const char* name;
+        int (*run)(const Args&);
+        const char* about;
+    };
+    static const Subverb subverbs[] = {
+        {"build", build, "build a book through the engine's bookgen"},
+        {"show", show, "a position's record and its moves"},
+        {"stats", stats, "a book's size, depths and plies"},
+        {"worker", worker, ""},
+    };
+    // The subverb reads the other words, --engine and --data among them
+    // wherever they stand; only their values cannot name it.
+    for (size_t i = 0; i < args.size() && args[i] != "--"; i++) {
+        if (args[i] == "--engine" || args[i] == "--data") {
+            i++;
+            continue;
+        }
+        for (const Subverb& s : subverbs) {
+            if (args[i] == s.name) {
+                Args rest = args;
+                rest.erase(rest.begin() + static_cast<long>(i));
+                return s.run(rest);
+            }
+        }
     }
-    return fail(USAGE);
+    VerbLine line("book", "The opening book: build one, look into one (tolm book SUBCOMMAND --help for each).");
+    // The worker is the builder's own, left out of the list.
+    for (const Subverb& s : subverbs)
+        if (s.about[0] != '\0')
+            line.app.add_subcommand(s.name, s.about);
+    line.app.allow_extras();
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    std::vector<std::string> stray = line.app.remaining();
+    if (!stray.empty())
+        return line.refuse("say build, show or stats, not '" + shown(stray.front()) + "'");
+    return line.refuse("say build, show or stats");
 }

@@ -5,7 +5,8 @@
 
 #include "board/position.h"
 
-constexpr int EXIT_USAGE = 2;  // bad input on the command line
+constexpr int EXIT_USAGE = 2;     // bad input on the command line
+constexpr int EXIT_NOENGINE = 2;  // the engine cannot be loaded or lacks an export the verb needs
 
 // Prints "tolm: message" on standard error and returns EXIT_USAGE.
 int fail(const std::string& message);

@@ -6,6 +6,7 @@
 #include "host/common.h"
 #include "host/shown.h"
 #include "host/engine.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 namespace {
@@ -20,8 +21,6 @@ const Setting settings[] = {
     {"dbmbytes", 0, 2047},
     {"book", INT_MIN, INT_MAX},
 };
-
-const char* const USAGE = "usage: tolm config [get NAME | set NAME VALUE], NAME one of hashsize, dbmbytes, book";
 
 const Setting* findsetting(const std::string& name)
 {
@@ -51,21 +50,34 @@ int refused(const std::string& text)
 
 int configverb(const Args& args)
 {
-    bool list = args.empty();
-    bool get = args.size() == 2 && args[0] == "get";
-    bool set = args.size() == 3 && args[0] == "set";
+    VerbLine line("config", "The engine's settings: all of them, one, or one set (and saved in its settings file).");
+    std::string action, name, given;
+    line.app.add_option("get|set", action, "get one setting, or set one and save it (without it, every setting)");
+    CLI::Option* named = line.app.add_option(
+        "NAME", name,
+        "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047) or book (0: none, else how its move is chosen)");
+    // A negative book value reads as a value, not as an option.
+    CLI::Option* valued = line.app.add_option("VALUE", given, "the value to set");
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    bool list = action.empty();
+    bool get = action == "get";
+    bool set = action == "set";
     if (!list && !get && !set)
-        return fail(USAGE);
-    const Setting* setting = list ? nullptr : findsetting(args[1]);
+        return line.refuse("say get NAME or set NAME VALUE, not '" + shown(action) + "'");
+    if ((get && (named->count() == 0 || valued->count() > 0)) || (set && valued->count() == 0))
+        return line.refuse(get ? "get takes a NAME alone" : "set takes a NAME and a VALUE");
+    const Setting* setting = list ? nullptr : findsetting(name);
     if (!list && setting == nullptr)
-        return fail("unknown setting '" + shown(args[1]) + "': " + USAGE);
+        return line.refuse("unknown setting '" + shown(name) + "', not one of hashsize, dbmbytes, book");
     int value = 0;
-    if (set && !readint(args[2], setting->low, setting->high, &value))
-        return fail(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
-                    " to " + std::to_string(setting->high) + ", not '" + shown(args[2]) + "'");
+    if (set && !readint(given, setting->low, setting->high, &value))
+        return line.refuse(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
+                           " to " + std::to_string(setting->high) + ", not '" + shown(given) + "'");
     const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     std::string text, reply;
     if (set) {
         text = std::string("set ") + setting->name + " " + std::to_string(value);
@@ -96,11 +108,13 @@ int configverb(const Args& args)
 
 int aboutverb(const Args& args)
 {
-    if (!args.empty())
-        return fail("usage: tolm about");
+    VerbLine line("about", "The engine's about text: its name, version and what it found at start-up.");
+    int status;
+    if (!line.read(args, &status))
+        return status;
     const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     std::string reply;
     if (!command(engine, "about", &reply))
         return refused("about");

@@ -1,67 +1,64 @@
 // The verbs that build and check the endgame database files.
 #include <cstdio>
+#include <string>
 
 #include "dbgen/dbgen.h"
 #include "dbgen/dbverify.h"
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/fen.h"
+#include "host/shown.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 namespace {
 
-constexpr const char* DBGENUSAGE =
-    "usage: tolm dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work]";
-constexpr const char* DBVERIFYUSAGE = "usage: tolm dbverify [DIR] [--threads T]";
-constexpr const char* DBUSAGE = "usage: tolm db info | tolm db lookup FEN";
+void addthreads(VerbLine& line, int* threads)
+{
+    line.app.add_option("--threads", *threads, "worker threads, 1 to 1024 (default one a core)")
+        ->check(wholenumber(1, 1024));
+}
 
 }  // namespace
 
 int dbgenverb(const Args& args)
 {
+    VerbLine line("dbgen", "Builds the endgame database: every class up to the piece count, then the files.");
     DbgenOptions o;
-    o.out = databasefolder();
-    for (size_t i = 0; i < args.size(); i++) {
-        bool more = i + 1 < args.size();
-        if (args[i] == "--pieces" && more) {
-            if (!readint(args[++i], 2, 6, &o.pieces))
-                return fail("--pieces takes a number from 2 to 6");
-        } else if (args[i] == "--threads" && more) {
-            if (!readint(args[++i], 1, 1024, &o.threads))
-                return fail("--threads takes a number from 1 to 1024");
-        } else if (args[i] == "--out" && more) {
-            o.out = args[++i];
-        } else if (args[i] == "--only" && more) {
-            o.only = args[++i];
-        } else if (args[i] == "--plan") {
-            o.plan = true;
-        } else if (args[i] == "--keep-work") {
-            o.keepwork = true;
-        } else {
-            return fail(DBGENUSAGE);
-        }
-    }
-    if (o.out.empty())
-        return fail("--out takes a folder");
+    line.app.add_option("--pieces", o.pieces, "the largest piece count, 2 to 6 (default 6)")->check(wholenumber(2, 6));
+    addthreads(line, &o.threads);
+    // Empty until given: the default follows --data.
+    o.out.clear();
+    CLI::Option* out = line.app.add_option("--out", o.out, "the folder of the files (default db/ of the data folder)")
+                           ->type_name("DIR");
+    CLI::Option* plan =
+        line.app.add_flag("--plan", o.plan, "list the classes in build order with the classes each needs");
+    line.app.add_option("--only", o.only, "build just this class, from the work files of the classes it needs")
+        ->type_name("CLASS")
+        ->excludes(plan);
+    line.app.add_flag("--keep-work", o.keepwork, "keep the work folder (DIR/work) afterwards");
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    if (out->count() == 0)
+        o.out = databasefolder();
+    else if (o.out.empty())
+        return line.refuse("--out takes a folder");
     return rundbgen(o, stdout);
 }
 
 int dbverifyverb(const Args& args)
 {
+    VerbLine line("dbverify", "Checks the endgame database files: checksums, and every value read back.");
     DbverifyOptions o;
-    o.folder = databasefolder();
-    bool folder = false;
-    for (size_t i = 0; i < args.size(); i++) {
-        if (args[i] == "--threads" && i + 1 < args.size()) {
-            if (!readint(args[++i], 1, 1024, &o.threads))
-                return fail("--threads takes a number from 1 to 1024");
-        } else if (!folder && !args[i].empty() && args[i][0] != '-') {
-            o.folder = args[i];
-            folder = true;
-        } else {
-            return fail(DBVERIFYUSAGE);
-        }
-    }
+    o.folder.clear();
+    line.app.add_option("DIR", o.folder, "the database folder (default db/ of the data folder)");
+    addthreads(line, &o.threads);
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    if (o.folder.empty())
+        o.folder = databasefolder();
     return rundbverify(o, stdout);
 }
 
@@ -69,17 +66,32 @@ int dbverifyverb(const Args& args)
 // position, through its text commands.
 int dbverb(const Args& args)
 {
-    bool info = args.size() == 1 && args[0] == "info";
-    bool lookup = args.size() == 2 && args[0] == "lookup";
+    VerbLine line("db", "The installed endgame database: what the engine finds (info), a position's value (lookup).");
+    std::string what, fen;
+    line.app
+        .add_option("info|lookup", what,
+                    "info: the files, slices and cache the engine finds; lookup: win, loss, draw or not "
+                    "covered for the side to move of FEN")
+        ->required();
+    CLI::Option* given = line.app.add_option("FEN", fen, "the position to look up");
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    bool info = what == "info";
+    bool lookup = what == "lookup";
     if (!info && !lookup)
-        return fail(DBUSAGE);
+        return line.refuse("say info or lookup FEN, not '" + shown(what) + "'");
+    if (info && given->count() > 0)
+        return line.refuse("info takes nothing more, not '" + shown(fen) + "'");
+    if (lookup && given->count() == 0)
+        return line.refuse("lookup takes a FEN");
     Position p;
-    int colour = BLACK, status = 0;
-    if (lookup && !readposition(args[1], &p, &colour, &status))
+    int colour = BLACK;
+    if (lookup && !readposition(fen, &p, &colour, &status))
         return status;
     const Engine* engine = requireengine("enginecommand");
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     char reply[TOLM_REPLYSIZE] = "";
     std::string command = info ? "dbinfo" : "dblookup " + formatfen(p, colour);
     if (!engine->enginecommand(command.c_str(), reply)) {

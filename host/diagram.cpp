@@ -4,12 +4,13 @@
 
 #include "board/squares.h"
 
-std::string diagram(const Position& p)
+std::string diagram(const Position& p, bool turned)
 {
     std::string out = "  +-----------------+\n";
-    for (int row = 0; row < 8; row++) {
+    for (int r = 0; r < 8; r++) {
         std::string cells, numbers;
-        for (int col = 0; col < 8; col++) {
+        for (int c = 0; c < 8; c++) {
+            int row = turned ? 7 - r : r, col = turned ? 7 - c : c;
             // Squares 1-4 sit on the dark squares of columns 2, 4, 6, 8 of the
             // top row; the next row starts on column 1.
             if ((row + col) % 2 == 0) {
@@ -19,13 +20,13 @@ std::string diagram(const Position& p)
             }
             int square = 4 * row + col / 2 + 1;
             uint32_t bit = squaremask(square);
-            char c = '.';
-            if (p.bm & bit) c = 'b';
-            else if (p.bk & bit) c = 'B';
-            else if (p.wm & bit) c = 'w';
-            else if (p.wk & bit) c = 'W';
+            char piece = '.';
+            if (p.bm & bit) piece = 'b';
+            else if (p.bk & bit) piece = 'B';
+            else if (p.wm & bit) piece = 'w';
+            else if (p.wk & bit) piece = 'W';
             cells += ' ';
-            cells += c;
+            cells += piece;
             char number[8];
             std::snprintf(number, sizeof number, "%2d", square);
             numbers += number;

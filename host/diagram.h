@@ -6,5 +6,6 @@
 #include "board/position.h"
 
 // Eight lines, b/w for men, B/W for kings, '.' for an empty playing square,
-// with the square numbers of each row beside it.
-std::string diagram(const Position& p);
+// with the square numbers of each row beside it. Turned, the board is seen
+// from black's side: white's back rank (29-32) at the top.
+std::string diagram(const Position& p, bool turned = false);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 std::string enginepath;
 std::string datafolder;
@@ -91,6 +92,20 @@ std::string besidecommand(const std::string& name)
     std::string path = commandpath();
     size_t slash = path.rfind('/');
     return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
+}
+
+void settlepaths()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!datafolder.empty())
+        datafolder = fs::absolute(datafolder, error).string();
+    if (enginepath.empty())
+        return;
+    if (enginepath.find('/') != std::string::npos || fs::exists(enginepath, error))
+        enginepath = fs::absolute(enginepath, error).string();
+    else if (fs::exists(besidecommand(enginepath), error))
+        enginepath = besidecommand(enginepath);
 }
 
 std::string datafolderpath()

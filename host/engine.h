@@ -22,6 +22,12 @@ extern std::string enginepath;
 // directory, so the command moves there before it loads the engine.
 extern std::string datafolder;
 
+// Makes --engine and --data hold from the current directory, also once the
+// command has moved into the data folder. A library named without a folder
+// is the file of that name here when there is one, else the one beside the
+// command, else left to the loader's search.
+void settlepaths();
+
 // Where the endgame database of the data folder lives.
 std::string databasefolder();
 

@@ -5,19 +5,21 @@
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/fen.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 int evalverb(const Args& args)
 {
-    if (args.size() != 1)
-        return fail("usage: tolm eval FEN");
+    VerbLine line("eval", "The four figures of the engine's static evaluation of a position.");
+    line.addposition();
+    int status;
     Position p;
-    int colour, status;
-    if (!readposition(args[0], &p, &colour, &status))
+    int colour;
+    if (!line.read(args, &status) || !line.position(&p, &colour, &status))
         return status;
     const Engine* engine = requireengine("enginecommand");
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     // The evaluation reads tables that only the start-up builds, and "name"
     // starts the engine. The position string is a FEN without ranges.
     char reply[TOLM_REPLYSIZE] = "";

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "board/bitcount.h"
@@ -22,33 +21,49 @@ struct Verb {
 };
 
 const Verb verbs[] = {
-    {"play", playverb, "play [--black|--white] [--time S]   a game against the engine"},
-    {"move", moveverb, "move FEN [--time S]                 the engine's move"},
-    {"analyze", analyzeverb, "analyze FEN [--depth N | --time S]  the static and the searched value"},
-    {"eval", evalverb, "eval FEN                            the engine's static evaluation"},
-    {"show", showverb, "show FEN                            the board, the FEN and the hash keys"},
-    {"moves", movesverb, "moves FEN                           the legal moves of the side to move"},
+    {"play", playverb, "play [--black|--white] [--time S] [--from FEN|FILE]\n"
+                       "                                      a game against the engine (help in the game)"},
+    {"move", moveverb, "move POSITION [--time S]            the engine's move"},
+    {"analyze", analyzeverb, "analyze POSITION [--depth N | --time S]\n"
+                             "                                      the static and searched value, the variation"},
+    {"eval", evalverb, "eval POSITION                       the engine's static evaluation"},
+    {"show", showverb, "show POSITION                       the board, the FEN and the hash keys"},
+    {"moves", movesverb, "moves POSITION                      the legal moves of the side to move"},
     {"perft", perftverb, "perft [FEN] DEPTH                   leaf counts of the move tree, depth by depth"},
-    {"bench", benchverb, "bench [DEPTH]                       the fixed search benchmark: nodes and speed"},
-    {"dbgen", dbgenverb, "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan]\n"
-                         "                                      builds the endgame database (default 6 pieces, db/)"},
-    {"db", dbverb, "db info | db lookup FEN              the installed database, a position's value in it"},
-    {"dbverify", dbverifyverb, "dbverify [DIR]                      checks the endgame database files"},
-    {"match", matchverb, "match ENGINE_A ENGINE_B [OPTIONS]     a match over the three-move openings (--help)"},
+    {"bench", benchverb, "bench [DEPTH] [--db]                the fixed search benchmark: nodes and speed"},
+    {"dbgen", dbgenverb, "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work]\n"
+                         "                                      builds the endgame database (default 6 pieces, db/ of the data folder)"},
+    {"db", dbverb, "db info | db lookup FEN             the installed database, a position's value in it"},
+    {"dbverify", dbverifyverb, "dbverify [DIR] [--threads T]        checks the endgame database files"},
+    {"match", matchverb, "match ENGINE_A ENGINE_B [OPTIONS]   a match over the three-move openings (--help)"},
     {"adapter", adapterverb, "adapter                             the engine behind the match's line protocol"},
-    {"book", bookverb, "book build|show|stats [OPTIONS]     the opening book: build one, look into one (--help)"},
+    {"book", bookverb, "book build|show|stats [OPTIONS]     the opening book: build one, look into one (book SUBCOMMAND --help)"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };
 
-int usage(FILE* out)
+int usage()
 {
+    FILE* out = stdout;
     std::fprintf(out, "usage: tolm [--engine LIBRARY] [--data FOLDER] VERB [ARGS]\n\nverbs:\n");
     for (const Verb& v : verbs)
         std::fprintf(out, "  %s\n", v.usage);
-    std::fprintf(out, "\npositions are FEN strings such as %s (the start: black to move)\n", STARTFEN);
+    std::fprintf(out, "\na POSITION is a FEN such as %s (the start: black to move), or a PDN file:\n", STARTFEN);
+    std::fprintf(out, "the end of its first game, or of --game N, or the position after move --after N\n");
     std::fprintf(out, "the data folder (db/ and engines/) is --data, else $TOLM_DATA, else the current directory\n");
-    return out == stdout ? 0 : EXIT_USAGE;
+    std::fprintf(out, "tolm VERB --help lists a verb's options\n");
+    return 0;
+}
+
+// "--engine X", "--engine=X" and the same for --data.
+bool globaloption(const std::string& word)
+{
+    for (const char* name : {"--engine", "--data"}) {
+        size_t n = std::strlen(name);
+        if (word.compare(0, n, name) == 0 && (word.size() == n || word[n] == '='))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -57,32 +72,28 @@ int main(int argc, char** argv)
 {
     inithashkeys();
     initbitcount();
-    int i = 1;
     if (const char* data = std::getenv("TOLM_DATA"))
         datafolder = data;
-    while (i + 1 < argc && (std::strcmp(argv[i], "--engine") == 0 || std::strcmp(argv[i], "--data") == 0)) {
-        if (std::strcmp(argv[i], "--engine") == 0)
-            enginepath = argv[i + 1];
-        else
-            datafolder = argv[i + 1];
-        i += 2;
+    // The options every verb takes may also come before the verb; the verb
+    // reads them with its own, so a repeated one is refused there.
+    Args leading;
+    int i = 1;
+    while (i < argc && globaloption(argv[i])) {
+        leading.push_back(argv[i]);
+        if (std::strchr(argv[i], '=') == nullptr && i + 1 < argc)
+            leading.push_back(argv[++i]);
+        i++;
     }
-    // Paths given here hold from the current directory, also once the
-    // command has moved into the data folder; a bare library name is left
-    // to the loader's search.
-    if (!datafolder.empty())
-        datafolder = std::filesystem::absolute(datafolder).string();
-    if (enginepath.find('/') != std::string::npos)
-        enginepath = std::filesystem::absolute(enginepath).string();
     if (i >= argc)
-        return usage(stderr);
+        return fail("usage: tolm [--engine LIBRARY] [--data FOLDER] VERB [ARGS]; tolm --help lists the verbs");
     std::string name = argv[i];
     if (name == "help" || name == "--help" || name == "-h")
-        return usage(stdout);
-    Args args(argv + i + 1, argv + argc);
+        return usage();
+    Args args = leading;
+    args.insert(args.end(), argv + i + 1, argv + argc);
     for (const Verb& v : verbs)
         if (name == v.name)
             return v.run(args);
-    std::fprintf(stderr, "tolm: unknown verb '%s'\n", shown(name).c_str());
-    return usage(stderr);
+    std::fprintf(stderr, "tolm: unknown verb '%s'; tolm --help lists them\n", shown(name).c_str());
+    return EXIT_USAGE;
 }

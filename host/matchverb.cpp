@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,21 +12,14 @@
 
 #include "host/common.h"
 #include "host/engine.h"
+#include "host/shown.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 #include "match/matchrunner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* USAGE =
-    "usage: tolm match ENGINE_A ENGINE_B [--openings FILE] [--range FIRST-LAST] [--shuffle SEED] [--rounds N]\n"
-    "         [--time S | --clock BASE+INC] [--timemargin S] [--stall S] [--concurrency N] [--no-pin]\n"
-    "         [--maxmoves N] [--adjudicate] [--sprt ELO0 ELO1 ALPHA BETA] [--pdn FILE] [--log FILE]\n"
-    "         [--quiet] [--[a-|b-]option NAME=VALUE] [--[a-|b-]hash MB] [--[a-|b-]book on|off]\n"
-    "         [--[a-|b-]db on|off] [--[a-|b-]data FOLDER] [--a-name NAME] [--b-name NAME]\n"
-    "an engine is a library with the engine exports (a file ending in .so) or a program that speaks\n"
-    "the line protocol of docs/engine-protocol.md (quote it with its arguments)";
 
 // A library or a program: a name without a folder is looked for here, then
 // beside the command (where libtolm.so is built).
@@ -60,15 +54,6 @@ bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
     return true;
 }
 
-bool onoff(const std::string& text, bool* value)
-{
-    if (text == "on" || text == "off") {
-        *value = text == "on";
-        return true;
-    }
-    return false;
-}
-
 bool readnumber(const std::string& text, double low, double high, double* value)
 {
     char* end = nullptr;
@@ -92,186 +77,229 @@ std::string defaultdeck()
 #endif
 }
 
-struct Parsed {
-    MatchOptions options;
-    std::string deck;
-    int first = 1, last = 0;
-    int rounds = 1;
-    bool shuffle = false;
-    unsigned seed = 0;
+// The options for one engine ("--a-hash"), or for both ("--hash"), as given.
+struct EngineLine {
+    std::vector<std::string> settings;  // NAME=VALUE
+    int hash = 0;                       // 0: the engine's own
+    std::string book, database, data, name;
 };
 
-// Options for one engine or both: "--a-hash", "--b-hash", "--hash".
-bool engineoption(const std::string& name, const std::string& value, Parsed* p, std::string* error)
+CLI::Validator namevalue()
 {
-    std::vector<int> which;
-    std::string base = name;
-    if (name.rfind("--a-", 0) == 0 || name.rfind("--b-", 0) == 0) {
-        which = {name[2] == 'a' ? 0 : 1};
-        base = "--" + name.substr(4);
-    } else {
-        which = {0, 1};
-    }
-    for (int e : which) {
-        EngineSpec& s = p->options.engines[static_cast<size_t>(e)];
-        if (base == "--option") {
-            size_t eq = value.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size() ||
-                value.find_first_of(" \t\n") != std::string::npos) {
-                *error = name + " takes NAME=VALUE";
-                return false;
-            }
-            s.options.push_back({value.substr(0, eq), value.substr(eq + 1)});
-        } else if (base == "--hash") {
-            int mb;
-            if (!readint(value, 1, 2047, &mb)) {
-                *error = name + " takes a table size in MB from 1 to 2047";
-                return false;
-            }
-            s.options.push_back({"hashsize", value});
-        } else if (base == "--book") {
-            bool on;
-            if (!onoff(value, &on)) {
-                *error = name + " takes on or off";
-                return false;
-            }
-            // On: the book's stored move, the engine's default.
-            s.options.push_back({"book", on ? "3" : "0"});
-        } else if (base == "--db") {
-            if (!onoff(value, &s.database)) {
-                *error = name + " takes on or off";
-                return false;
-            }
-        } else if (base == "--data") {
-            s.datafolder = fs::absolute(value).string();
-        } else if (base == "--name" && which.size() == 1) {
-            s.name = value;
-        } else {
-            *error = "unknown option " + name;
-            return false;
-        }
-    }
-    return true;
+    return CLI::Validator(
+        [](std::string& text) {
+            size_t eq = text.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == text.size() ||
+                text.find_first_of(" \t\n") != std::string::npos)
+                return "takes NAME=VALUE, not '" + shown(text) + "'";
+            return std::string();
+        },
+        "NAME=VALUE");
 }
 
-bool parse(const Args& args, Parsed* p, std::string* error)
+CLI::Validator number(double low, double high, const std::string& reason)
 {
-    MatchOptions& o = p->options;
-    std::vector<std::string> engines;
-    bool timed = false, clocked = false;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& a = args[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a.rfind("--", 0) != 0) {
-            engines.push_back(a);
-        } else if (a == "--adjudicate") {
-            o.adjudicate = true;
-        } else if (a == "--no-pin") {
-            o.pin = false;
-        } else if (a == "--quiet") {
-            o.status = false;
-        } else if (a == "--sprt") {
-            if (i + 4 >= args.size() || !readnumber(args[i + 1], -1000, 1000, &o.elo0) ||
-                !readnumber(args[i + 2], -1000, 1000, &o.elo1) || !readnumber(args[i + 3], 1e-6, 0.5, &o.alpha) ||
-                !readnumber(args[i + 4], 1e-6, 0.5, &o.beta) || o.elo0 >= o.elo1) {
-                *error = "--sprt takes ELO0 ELO1 ALPHA BETA, ELO0 below ELO1, ALPHA and BETA in (0, 0.5]";
-                return false;
-            }
-            o.sprt = true;
-            i += 4;
-        } else if (!value(&v)) {
-            return false;
-        } else if (a == "--openings") {
-            p->deck = v;
-        } else if (a == "--range") {
-            size_t dash = v.find('-');
-            if (dash == std::string::npos || !readint(v.substr(0, dash), 1, 1000000, &p->first) ||
-                !readint(v.substr(dash + 1), p->first, 1000000, &p->last)) {
-                *error = "--range takes FIRST-LAST, openings counted from 1";
-                return false;
-            }
-        } else if (a == "--rounds") {
-            if (!readint(v, 1, 100000, &p->rounds)) {
-                *error = "--rounds takes how many times to play the openings, 1 or more";
-                return false;
-            }
-        } else if (a == "--shuffle") {
-            int seed;
-            if (!readint(v, 0, INT_MAX, &seed)) {
-                *error = "--shuffle takes a seed, a whole number";
-                return false;
-            }
-            p->shuffle = true;
-            p->seed = static_cast<unsigned>(seed);
-        } else if (a == "--time") {
-            timed = true;
-            if (!readseconds(v, 3600, &o.movetime)) {
-                *error = "--time takes seconds a move above 0 and at most 3600";
-                return false;
-            }
-        } else if (a == "--clock") {
-            clocked = true;
-            size_t plus = v.find('+');
-            if (plus == std::string::npos || !readseconds(v.substr(0, plus), 86400, &o.clockbase) ||
-                !readnumber(v.substr(plus + 1), 0, 3600, &o.clockincrement)) {
-                *error = "--clock takes BASE+INC in seconds, such as 60+0.5";
-                return false;
-            }
-        } else if (a == "--timemargin") {
-            if (!readnumber(v, 0, 3600, &o.timemargin)) {
-                *error = "--timemargin takes seconds, 0 or more";
-                return false;
-            }
-        } else if (a == "--stall") {
-            if (!readseconds(v, 86400, &o.stall)) {
-                *error = "--stall takes seconds above 0";
-                return false;
-            }
-        } else if (a == "--concurrency") {
-            if (!readint(v, 1, 1024, &o.concurrency)) {
-                *error = "--concurrency takes a number of games from 1 to 1024";
-                return false;
-            }
-        } else if (a == "--maxmoves") {
-            int moves;
-            if (!readint(v, 0, 100000, &moves)) {
-                *error = "--maxmoves takes the moves a side before a draw, 0 for no limit";
-                return false;
-            }
-            o.maxplies = 2 * moves;
-        } else if (a == "--pdn") {
-            o.pdnpath = v;
-        } else if (a == "--log") {
-            o.logpath = v;
-        } else if (!engineoption(a, v, p, error)) {
+    return CLI::Validator(
+        [low, high, reason](std::string& text) {
+            double v;
+            return readnumber(text, low, high, &v) ? std::string() : "takes " + reason + ", not '" + shown(text) + "'";
+        },
+        "S");
+}
+
+void addengineline(VerbLine& line, const std::string& prefix, EngineLine* l)
+{
+    std::string whose = prefix.empty() ? "each engine's" : prefix == "a-" ? "engine A's" : "engine B's";
+    std::string group = prefix.empty() ? "For both engines" : prefix == "a-" ? "For engine A" : "For engine B";
+    line.app
+        .add_option("--" + prefix + "option", l->settings,
+                    "sent as set NAME VALUE after the greeting; give it once for each setting")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false)
+        ->check(namevalue())
+        ->option_text("NAME=VALUE")
+        ->group(group);
+    line.app.add_option("--" + prefix + "hash", l->hash, whose + " table size in MB, 1 to 2047 (default its own)")
+        ->check(wholenumber(1, 2047))
+        ->group(group);
+    line.app.add_option("--" + prefix + "book", l->book, whose + " opening book (default its own setting)")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->option_text("on|off")
+        ->group(group);
+    line.app
+        .add_option("--" + prefix + "db", l->database,
+                    "whether a library engine sees the endgame database (default on)")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->option_text("on|off")
+        ->group(group);
+    // Both engines' data folder is the --data every verb takes.
+    if (prefix.empty())
+        return;
+    line.app
+        .add_option("--" + prefix + "data", l->data,
+                    "the folder whose db/ and engines/ the library engine sees (default --data)")
+        ->type_name("FOLDER")
+        ->group(group);
+    line.app.add_option("--" + prefix + "name", l->name, whose + " name in the PDN (default the one it gives)")
+        ->type_name("NAME")
+        ->group(group);
+}
+
+// Both engines' options first, so that one engine's own win.
+void applyengineline(const EngineLine& l, EngineSpec* s)
+{
+    for (const std::string& setting : l.settings) {
+        size_t eq = setting.find('=');
+        s->options.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+    }
+    if (l.hash > 0)
+        s->options.push_back({"hashsize", std::to_string(l.hash)});
+    // On: the book's stored move, the engine's default.
+    if (!l.book.empty())
+        s->options.push_back({"book", l.book == "on" ? "3" : "0"});
+    if (!l.database.empty())
+        s->database = l.database == "on";
+    if (!l.data.empty())
+        s->datafolder = fs::absolute(l.data).string();
+    if (!l.name.empty())
+        s->name = l.name;
+}
+
+// Reads the command line and the openings into o; false with *status set
+// when the verb should not run.
+bool parse(const Args& args, MatchOptions* options, int* status)
+{
+    VerbLine line("match", "A match between two engines over the openings, each opening played twice with the colours "
+                           "reversed, with this command as the arbiter.");
+    line.app.footer("An engine is a library with the engine exports (a file ending in .so) or a program that "
+                    "speaks the line protocol of docs/engine-protocol.md (quote it with its arguments); a name "
+                    "without a folder is looked for here, then beside tolm.");
+    MatchOptions& o = *options;
+    std::array<std::string, 2> engines;
+    std::string deck;
+    int first = 1, last = 0, rounds = 1;
+    line.app.add_option("ENGINE_A", engines[0], "the first engine, black in the first game of each pair")->required();
+    line.app.add_option("ENGINE_B", engines[1], "the second engine")->required();
+    line.app
+        .add_option("--openings", deck,
+                    "the openings: move lines, FEN lines or a PDN file (default openings/three-move.txt of the "
+                    "data folder, else of the source tree)")
+        ->type_name("FILE");
+    std::string range, clock;
+    std::vector<std::string> sprt;
+    int shuffle = -1, maxmoves = o.maxplies / 2;
+    line.app.add_option("--range", range, "play only these openings, counted from 1 (default all)")
+        ->type_name("FIRST-LAST");
+    line.app
+        .add_option("--shuffle", shuffle,
+                    "play the openings in an order shuffled by this seed (default in their order)")
+        ->check(wholenumber(0, INT_MAX));
+    line.app.add_option("--rounds", rounds, "play the openings this many times over (default 1)")
+        ->check(wholenumber(1, 100000));
+    CLI::Option* time = line.app.add_option("--time", o.movetime, "seconds a move (default 0.1)")->check(seconds(3600));
+    line.app.add_option("--clock", clock, "a game clock instead: BASE seconds, INC more after each move")
+        ->type_name("BASE+INC")
+        ->excludes(time);
+    line.app
+        .add_option("--timemargin", o.timemargin,
+                    "seconds past the budget or the clock that lose on time (default none; 0.1 on a clock)")
+        ->check(number(0, 3600, "seconds from 0 to 3600"));
+    line.app
+        .add_option("--stall", o.stall,
+                    "seconds without a reply that end a game (default ten times the move's time, plus 5)")
+        ->check(seconds(86400));
+    line.app.add_option("--concurrency", o.concurrency, "games played at once, 1 to 1024 (default 1)")
+        ->check(wholenumber(1, 1024));
+    bool nopin = false, quiet = false;
+    line.app.add_flag("--no-pin", nopin, "leave the players' processes unbound to processors");
+    line.app
+        .add_option("--maxmoves", maxmoves,
+                    "moves a side before a game is drawn, 0 for no limit (default " + std::to_string(maxmoves) + ")")
+        ->check(wholenumber(0, 100000));
+    line.app.add_flag("--adjudicate", o.adjudicate, "end a game once the endgame database covers its position");
+    line.app
+        .add_option("--sprt", sprt,
+                    "stop when the sequential test decides between ELO0 and ELO1 at error rates ALPHA and BETA")
+        ->expected(4)
+        ->allow_extra_args(false)
+        ->option_text("ELO0 ELO1 ALPHA BETA");
+    line.app.add_option("--pdn", o.pdnpath, "where the games go (default " + o.pdnpath + ")")->type_name("FILE");
+    line.app.add_option("--log", o.logpath, "where the faults and their positions go (default " + o.logpath + ")")
+        ->type_name("FILE");
+    line.app.add_flag("--quiet", quiet, "no status line on standard error");
+    std::array<EngineLine, 3> enginelines;  // both, A, B
+    addengineline(line, "", &enginelines[0]);
+    addengineline(line, "a-", &enginelines[1]);
+    addengineline(line, "b-", &enginelines[2]);
+    if (!line.read(args, status))
+        return false;
+    o.pin = !nopin;
+    o.status = !quiet;
+    o.maxplies = 2 * maxmoves;
+    if (line.app.count("--range") > 0) {
+        size_t dash = range.find('-');
+        if (dash == std::string::npos || !readint(range.substr(0, dash), 1, 1000000, &first) ||
+            !readint(range.substr(dash + 1), first, 1000000, &last)) {
+            *status = line.refuse("--range takes FIRST-LAST, openings counted from 1, not '" + shown(range) + "'");
             return false;
         }
     }
-    if (engines.size() != 2) {
-        *error = "give two engines";
-        return false;
-    }
-    if (timed && clocked) {
-        *error = "give --time or --clock, not both";
-        return false;
-    }
-    // On a clock the runner is the one to flag: 0.1 s unless set.
-    if (clocked && o.timemargin < 0)
-        o.timemargin = 0.1;
-    for (size_t e = 0; e < 2; e++) {
-        if (!readengine(engines[e], &o.engines[e], error))
+    if (line.app.count("--clock") > 0) {
+        size_t plus = clock.find('+');
+        if (plus == std::string::npos || !readseconds(clock.substr(0, plus), 86400, &o.clockbase) ||
+            !readnumber(clock.substr(plus + 1), 0, 3600, &o.clockincrement)) {
+            *status = line.refuse("--clock takes BASE+INC in seconds, such as 60+0.5, not '" + shown(clock) + "'");
             return false;
+        }
+        // On a clock the runner is the one to flag: 0.1 s unless set.
+        if (o.timemargin < 0)
+            o.timemargin = 0.1;
+    }
+    if (!sprt.empty()) {
+        if (!readnumber(sprt[0], -1000, 1000, &o.elo0) || !readnumber(sprt[1], -1000, 1000, &o.elo1) ||
+            !readnumber(sprt[2], 1e-6, 0.5, &o.alpha) || !readnumber(sprt[3], 1e-6, 0.5, &o.beta) || o.elo0 >= o.elo1) {
+            *status = line.refuse("--sprt takes ELO0 ELO1 ALPHA BETA, ELO0 below ELO1, ALPHA and BETA in (0, 0.5]");
+            return false;
+        }
+        o.sprt = true;
+    }
+    std::string error;
+    for (size_t e = 0; e < 2; e++) {
+        applyengineline(enginelines[0], &o.engines[e]);
+        applyengineline(enginelines[e + 1], &o.engines[e]);
+        if (!readengine(engines[e], &o.engines[e], &error)) {
+            *status = line.refuse(error);
+            return false;
+        }
         if (o.engines[e].datafolder.empty())
             o.engines[e].datafolder = datafolderpath();
     }
+    if (o.adjudicate && !fs::exists(datafolderpath() + "/db/db2.idx")) {
+        *status = line.refuse("--adjudicate needs an endgame database in " + datafolderpath() + "/db");
+        return false;
+    }
+    std::vector<Opening> all;
+    if (deck.empty())
+        deck = defaultdeck();
+    if (!readopenings(deck, &all, &error)) {
+        *status = fail(error);
+        return false;
+    }
+    if (last == 0)
+        last = static_cast<int>(all.size());
+    if (last > static_cast<int>(all.size())) {
+        *status = line.refuse("--range goes past the " + std::to_string(all.size()) + " openings of " + deck);
+        return false;
+    }
+    o.openings.assign(all.begin() + (first - 1), all.begin() + last);
+    if (shuffle >= 0) {
+        std::mt19937 random(static_cast<unsigned>(shuffle));
+        std::shuffle(o.openings.begin(), o.openings.end(), random);
+    }
+    // Each round plays the openings again, in the same order.
+    std::vector<Opening> once = o.openings;
+    for (int r = 1; r < rounds; r++)
+        o.openings.insert(o.openings.end(), once.begin(), once.end());
     return true;
 }
 
@@ -279,38 +307,13 @@ bool parse(const Args& args, Parsed* p, std::string* error)
 
 int matchverb(const Args& args)
 {
-    Parsed p;
+    MatchOptions o;
+    int status;
+    if (!parse(args, &o, &status))
+        return status;
     std::string error;
-    if (args.empty())
-        return fail(USAGE);
-    for (const std::string& a : args)
-        if (a == "--help" || a == "-h") {
-            std::printf("%s\n", USAGE);
-            return 0;
-        }
-    if (!parse(args, &p, &error))
-        return fail(error);
-    MatchOptions& o = p.options;
-    std::vector<Opening> all;
-    std::string deck = p.deck.empty() ? defaultdeck() : p.deck;
-    if (!readopenings(deck, &all, &error))
-        return fail(error);
-    int last = p.last ? p.last : static_cast<int>(all.size());
-    if (last > static_cast<int>(all.size()))
-        return fail("--range goes past the " + std::to_string(all.size()) + " openings of " + deck);
-    o.openings.assign(all.begin() + (p.first - 1), all.begin() + last);
-    if (p.shuffle) {
-        std::mt19937 random(p.seed);
-        std::shuffle(o.openings.begin(), o.openings.end(), random);
-    }
-    // Each round plays the openings again, in the same order.
-    std::vector<Opening> once = o.openings;
-    for (int r = 1; r < p.rounds; r++)
-        o.openings.insert(o.openings.end(), once.begin(), once.end());
     o.command = commandpath();
     o.adjudicatordata = datafolderpath();
-    if (o.adjudicate && !fs::exists(o.adjudicatordata + "/db/db2.idx"))
-        return fail("--adjudicate needs an endgame database in " + o.adjudicatordata + "/db");
     char work[] = "/tmp/tolm-match-XXXXXX";
     if (mkdtemp(work) == nullptr)
         return fail("cannot make a work folder in /tmp");

@@ -2,240 +2,499 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "board/legalmoves.h"
 #include "host/common.h"
 #include "host/diagram.h"
 #include "host/enginemove.h"
 #include "host/fen.h"
+#include "host/gamefile.h"
+#include "host/gamerecord.h"
 #include "host/lineinput.h"
 #include "host/notation.h"
+#include "host/shown.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// Without a capture or a man's move for this many plies (forty moves each)
-// the game is drawn.
-constexpr int QUIETPLIES = 80;
-
-struct Ply {
-    Position p;
-    int colour;
-    int quiet;  // plies since the last capture or man's move
-};
+// Where a game nobody named a file for is kept, in the folder tolm was
+// started from.
+constexpr const char* DEFAULTFILE = "tolm-games.pdn";
 
 struct Options {
-    int human = BLACK;
+    bool black = false, white = false;
     double seconds = 1.0;
-    Position start;
-    int colour = BLACK;
+    std::string from;
+    int game = 1;
+    int after = 0;
 };
 
-const char* sidename(int colour)
+// Where the game was last written: a later save to the same file rewrites
+// it in place, as long as nobody else has changed the file since.
+struct SavedAt {
+    std::string name;  // as the user gave it
+    std::string path;
+    long offset = 0;  // where the game starts in the file
+    long size = -1;   // the file's size once it was written
+};
+
+std::string trimmed(const std::string& s)
 {
-    return colour == BLACK ? "black" : "white";
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-bool readoptions(const Args& args, Options* o, int* status)
+long filesize(const std::string& path)
 {
-    readposition(STARTFEN, &o->start, &o->colour, status);
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& a = args[i];
-        bool more = i + 1 < args.size();
-        if (a == "--black") {
-            o->human = BLACK;
-        } else if (a == "--white") {
-            o->human = WHITE;
-        } else if (a == "--time" && more) {
-            if (!readseconds(args[++i], 3600, &o->seconds)) {
-                *status = fail("--time takes a number of seconds above 0 and at most 3600");
-                return false;
-            }
-        } else if (a == "--from" && more) {
-            if (!readposition(args[++i], &o->start, &o->colour, status))
-                return false;
-        } else {
-            *status = fail("usage: tolm play [--black | --white] [--time S] [--from FEN]");
-            return false;
+    std::error_code error;
+    auto size = fs::file_size(path, error);
+    return error ? -1 : static_cast<long>(size);
+}
+
+// The game of a file up to a ply, and the tags it keeps.
+GameRecord fromfile(const FileGame& g, size_t plies)
+{
+    GameRecord game;
+    game.start(g.start, g.colour);
+    for (size_t i = 0; i < plies; i++)
+        game.play(g.moves[i]);
+    game.tags = g.pdn;
+    return game;
+}
+
+class Session {
+public:
+    // game is the game to go on with, kept where it came from.
+    Session(const Engine& engine, const Options& o, const std::string& home, const GameRecord& game)
+        : engine_(engine), human_(o.white ? WHITE : BLACK), seconds_(o.seconds), home_(home), game_(game)
+    {
+        char reply[TOLM_REPLYSIZE] = "";
+        if (engine.enginecommand && engine.enginecommand("name", reply) && reply[0]) {
+            reply[TOLM_REPLYSIZE - 1] = '\0';
+            enginename_ = reply;
         }
+        const char* user = std::getenv("USER");
+        username_ = user && *user ? user : "Player";
+    }
+
+    int run();
+
+private:
+    const Engine& engine_;
+    int human_;
+    double seconds_;
+    std::string home_;  // the folder tolm was started from
+    std::string enginename_ = "tolm";
+    std::string username_;
+    GameRecord game_;
+    int requestflags_ = TOLM_NEWGAME;
+    bool turned_ = false;
+    bool announced_ = false;  // the end of the game has been shown
+    int verdict_ = TOLM_UNKNOWN;
+    int changes_ = 0, savedchanges_ = 0;
+    SavedAt saved_;
+
+    std::string pathof(const std::string& name) const;
+    std::vector<Move> legal() const { return squareorder(game_.now().p, game_.now().colour); }
+    bool unsaved() const { return !game_.moves.empty() && changes_ != savedchanges_; }
+    void changed() { changes_++; }
+    void showboard() const;
+    void help() const;
+    void listmoves() const;
+    bool enginemoves();
+    void command(const std::string& line, bool* quit);
+    bool save(const std::string& name);
+    // Where a game goes that nobody names a file for: where it was saved
+    // last, else the default file.
+    std::string keepname() const { return saved_.path.empty() ? DEFAULTFILE : saved_.name; }
+    void load(const std::string& name, int number);
+    void loadinto(const FileGame& g, size_t plies);
+    void keep();
+    void keepbeforeleaving();
+    PdnGame record() const;
+};
+
+std::string Session::pathof(const std::string& name) const
+{
+    // The engine runs in the data folder; files the user names are where
+    // the user is.
+    fs::path p(name);
+    return p.is_absolute() ? name : (fs::path(home_) / p).string();
+}
+
+void Session::showboard() const
+{
+    const Ply& n = game_.now();
+    std::printf("\n%s%s to move\n", diagram(n.p, turned_).c_str(), sidename(n.colour));
+}
+
+void Session::help() const
+{
+    std::printf(
+        "Type a move as 11-15, a capture as 22x15 or by its full path 9x18x27.\n"
+        "  moves          list the legal moves\n"
+        "  hint           the engine's move for you, not played\n"
+        "  undo           take back your last move\n"
+        "  new            a new game from the start\n"
+        "  save FILE      write the game to a PDN file (added to a file of other games)\n"
+        "  load FILE [N]  go on from the end of game N (default 1) of a PDN file\n"
+        "  record         the game so far as PDN\n"
+        "  fen            the position as a FEN\n"
+        "  time S         the engine's time a move, in seconds\n"
+        "  flip           turn the board round\n"
+        "  quit           leave (an unsaved game is offered to be saved)\n");
+}
+
+void Session::listmoves() const
+{
+    std::vector<Move> moves = legal();
+    const Ply& n = game_.now();
+    if (moves.empty()) {
+        std::printf("%s has no legal move\n", sidename(n.colour));
+        return;
+    }
+    std::printf("legal moves:");
+    for (const Move& m : moves)
+        std::printf(" %s", movenotation(n.p, n.colour, m).c_str());
+    std::printf("\n");
+}
+
+PdnGame Session::record() const
+{
+    std::string black = human_ == BLACK ? username_ : enginename_;
+    std::string white = human_ == WHITE ? username_ : enginename_;
+    return game_.pdn(black, white);
+}
+
+bool Session::save(const std::string& name)
+{
+    std::string path = pathof(name);
+    std::string text = formatpdn(record());
+    long size = filesize(path);
+    long offset = 0;
+    std::string error;
+    if (path == saved_.path && size == saved_.size) {
+        offset = saved_.offset;  // the same game, written again in place
+    } else if (size > 0) {
+        // A file of other games: this one goes after them, apart.
+        offset = size;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::string tail;
+        if (f && std::fseek(f, size >= 2 ? size - 2 : 0, SEEK_SET) == 0) {
+            char end[2] = {};
+            size_t n = std::fread(end, 1, 2, f);
+            tail.assign(end, n);
+        }
+        if (f)
+            std::fclose(f);
+        if (tail != "\n\n")
+            text = (tail.size() && tail.back() == '\n' ? "\n" : "\n\n") + text;
+    }
+    if (!writeat(path, offset, text, &error)) {
+        std::printf("%s\n", error.c_str());
+        return false;
+    }
+    saved_ = {name, path, offset, filesize(path)};
+    savedchanges_ = changes_;
+    std::printf("game saved to %s\n", shown(name, 200).c_str());
+    return true;
+}
+
+void Session::loadinto(const FileGame& g, size_t plies)
+{
+    game_ = fromfile(g, plies);
+    requestflags_ = TOLM_NEWGAME;  // the engine's record is of another game
+    announced_ = false;
+    verdict_ = TOLM_UNKNOWN;
+    saved_ = {};
+    changed();
+    savedchanges_ = changes_;  // it is kept in its file
+}
+
+void Session::load(const std::string& name, int number)
+{
+    FileGame g;
+    std::string error;
+    if (!loadgame(pathof(name), number, &g, &error)) {
+        std::printf("%s\n", error.c_str());
+        return;
+    }
+    keep();
+    loadinto(g, g.moves.size());
+    std::printf("game %d of %s: %zu plies, %s to move\n", number, shown(name, 200).c_str(), g.moves.size(),
+                sidename(game_.now().colour));
+    showboard();
+}
+
+// A game about to be replaced is kept where it was saved, else in the
+// default file.
+void Session::keep()
+{
+    if (unsaved())
+        save(keepname());
+}
+
+void Session::keepbeforeleaving()
+{
+    if (!unsaved())
+        return;
+    std::string answer;
+    std::string fallback = keepname();
+    std::string prompt = "The game is not saved. Save it to (Enter: " + shown(fallback, 200) + ", a file name, or no): ";
+    bool answered = readuserline(prompt.c_str(), &answer);
+    answer = trimmed(answer);
+    if (!answered)
+        std::printf("\n");
+    if (answered && (answer == "no" || answer == "n")) {
+        std::printf("the game is not kept\n");
+        return;
+    }
+    // A name that cannot be written does not lose the game either.
+    if (!save(answer.empty() ? fallback : answer) && !answer.empty())
+        save(fallback);
+}
+
+bool Session::enginemoves()
+{
+    bool terminal = isatty(STDOUT_FILENO);
+    const Ply n = game_.now();
+    EngineReply reply;
+    std::string error;
+    auto show = [&](const std::string& line) {
+        if (terminal)
+            std::printf("\r\033[K%.*s", 150, line.c_str());
+        std::fflush(stdout);
+    };
+    if (!enginemove(engine_, n.p, n.colour, seconds_, requestflags_, show, &reply, &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return false;
+    }
+    requestflags_ = 0;
+    if (terminal)
+        std::printf("\r\033[K");
+    std::printf("%s\n", reply.report.c_str());
+    if (!reply.moved) {
+        std::printf("The engine did not move.\n");
+        return false;
+    }
+    std::printf("engine plays %s\n", movenotation(n.p, n.colour, reply.move).c_str());
+    game_.play(reply.move);
+    changed();
+    if (reply.result != verdict_ && (reply.result == TOLM_WIN || reply.result == TOLM_LOSS)) {
+        int winner = reply.result == TOLM_WIN ? n.colour : n.colour ^ 3;
+        std::printf("The engine announces a %s: %s wins with correct play.\n",
+                    reply.result == TOLM_WIN ? "win" : "loss", sidename(winner));
+    }
+    verdict_ = reply.result;
+    if (reply.result == TOLM_DRAW) {
+        game_.enginedraw = true;
+        char answer[TOLM_REPLYSIZE] = "";
+        std::string lookup = "dblookup " + formatfen(game_.now().p, game_.now().colour);
+        if (engine_.enginecommand && engine_.enginecommand(lookup.c_str(), answer) && std::string(answer) == "draw")
+            std::printf("The endgame database holds this position as a draw.\n");
     }
     return true;
 }
 
-// How many times the position with this side to move has stood on the board.
-int occurrences(const std::vector<Ply>& game, const Ply& now)
+void Session::command(const std::string& line, bool* quit)
 {
-    int n = 0;
-    for (const Ply& g : game)
-        n += sameposition(g.p, now.p) && g.colour == now.colour;
-    return n;
-}
-
-Ply after(const Ply& now, const Move& m)
-{
-    Ply next{now.p, now.colour ^ 3, now.quiet + 1};
-    domove(next.p, m);
-    uint32_t men = now.colour == BLACK ? m.bm : m.wm;
-    uint32_t captured = now.colour == BLACK ? m.wm | m.wk : m.bm | m.bk;
-    if (men || captured)
-        next.quiet = 0;
-    return next;
-}
-
-// The end of the game, or an empty text while it goes on.
-// Whether the engine's endgame database holds the position as a draw.
-bool databasedraw(const Engine& engine, const Ply& ply)
-{
-    char reply[TOLM_REPLYSIZE] = "";
-    std::string command = "dblookup " + formatfen(ply.p, ply.colour);
-    return engine.enginecommand && engine.enginecommand(command.c_str(), reply) && std::string(reply) == "draw";
-}
-
-std::string gameover(const std::vector<Ply>& game)
-{
-    const Ply& now = game.back();
-    // A game set up from a position may start with a side already bare.
-    for (int colour : {now.colour, now.colour ^ 3}) {
-        uint32_t pieces = colour == BLACK ? now.p.bm | now.p.bk : now.p.wm | now.p.wk;
-        if (pieces == 0)
-            return std::string(sidename(colour ^ 3)) + " wins: " + sidename(colour) + " has no pieces left";
+    std::istringstream words(line);
+    std::string verb, arg1, arg2, extra;
+    words >> verb >> arg1 >> arg2 >> extra;
+    auto needs = [&](bool ok, const char* form) {
+        if (!ok)
+            std::printf("usage: %s\n", form);
+        return ok;
+    };
+    if (verb == "quit" || verb == "exit") {
+        *quit = true;
+    } else if (verb == "help") {
+        help();
+    } else if (verb == "moves") {
+        listmoves();
+    } else if (verb == "fen") {
+        std::printf("%s\n", formatfen(game_.now().p, game_.now().colour).c_str());
+    } else if (verb == "record") {
+        std::printf("%s", formatpdn(record()).c_str());
+    } else if (verb == "flip") {
+        turned_ = !turned_;
+        showboard();
+    } else if (verb == "time") {
+        double s;
+        if (needs(!arg1.empty() && arg2.empty(), "time SECONDS")) {
+            if (readseconds(arg1, 3600, &s)) {
+                seconds_ = s;
+                std::printf("the engine thinks %g s a move\n", s);
+            } else {
+                std::printf("time takes a number of seconds above 0 and at most 3600\n");
+            }
+        }
+    } else if (verb == "save") {
+        if (needs(!arg1.empty() && arg2.empty(), "save FILE"))
+            save(arg1);
+    } else if (verb == "load") {
+        int number = 1;
+        if (needs(!arg1.empty() && extra.empty(), "load FILE [N]")) {
+            if (!arg2.empty() && !readint(arg2, 1, 1000000, &number))
+                std::printf("the game number is a whole number from 1\n");
+            else
+                load(arg1, number);
+        }
+    } else if (verb == "new") {
+        keep();
+        Position start;
+        int colour, status;
+        readposition(STARTFEN, &start, &colour, &status);
+        game_.start(start, colour);
+        requestflags_ = TOLM_NEWGAME;
+        announced_ = false;
+        verdict_ = TOLM_UNKNOWN;
+        saved_ = {};
+        changed();
+        savedchanges_ = changes_;
+        showboard();
+    } else if (verb == "undo") {
+        // Back to the user's previous turn.
+        size_t k = game_.plies.size() - 1;
+        while (k > 0 && game_.plies[k - 1].colour != human_)
+            k--;
+        if (k == 0) {
+            std::printf("nothing to take back\n");
+            return;
+        }
+        game_.takeback(game_.plies.size() - k);
+        changed();
+        requestflags_ = TOLM_NEWGAME;  // the engine's record no longer matches
+        announced_ = false;
+        showboard();
+    } else if (verb == "hint") {
+        if (!game_.ending().empty()) {
+            std::printf("the game is over\n");
+            return;
+        }
+        EngineReply reply;
+        std::string error;
+        const Ply& n = game_.now();
+        if (!enginemove(engine_, n.p, n.colour, seconds_, requestflags_, nullptr, &reply, &error) || !reply.moved) {
+            std::printf("no hint: %s\n", error.empty() ? "the engine did not move" : error.c_str());
+            return;
+        }
+        // The engine took the hint for a move played: its record must
+        // start again from the real game.
+        requestflags_ = TOLM_NEWGAME;
+        std::printf("hint: %s (%s)\n", movenotation(n.p, n.colour, reply.move).c_str(), resultname(reply.result));
+    } else if (!game_.ending().empty()) {
+        std::printf("the game is over: type new, undo, load, save or quit\n");
+    } else {
+        std::vector<Move> moves = legal();
+        std::string error;
+        int index = findmove(game_.now().p, game_.now().colour, moves, line, &error);
+        if (index < 0) {
+            std::printf("%s\n", error.c_str());
+            listmoves();
+            return;
+        }
+        game_.play(moves[static_cast<size_t>(index)]);
+        changed();
+        showboard();
     }
-    Move list[MAXMOVES];
-    if (legalmoves(now.p, now.colour, list) == 0) {
-        return std::string(sidename(now.colour ^ 3)) + " wins: " + sidename(now.colour) + " has no move";
+}
+
+int Session::run()
+{
+    std::printf("You play %s, the engine plays %s with %g s a move. Black's men start on 1-12 at the top.\n",
+                sidename(human_), sidename(human_ ^ 3), seconds_);
+    help();
+    showboard();
+    while (true) {
+        std::string end = game_.ending();
+        if (!end.empty() && !announced_) {
+            std::printf("Game over: %s.\n", end.c_str());
+            announced_ = true;
+        }
+        if (end.empty() && game_.now().colour != human_) {
+            if (!enginemoves()) {
+                keepbeforeleaving();
+                return 1;
+            }
+            showboard();
+            continue;
+        }
+        std::string prompt = end.empty() ? std::string("your move (") + sidename(human_) + "): " : "> ";
+        std::string line;
+        if (!readuserline(prompt.c_str(), &line)) {
+            std::printf("\n");
+            keepbeforeleaving();
+            return 0;
+        }
+        line = trimmed(line);
+        if (line.empty())
+            continue;
+        bool quit = false;
+        command(line, &quit);
+        if (quit) {
+            keepbeforeleaving();
+            return 0;
+        }
     }
-    if (occurrences(game, now) >= 3)
-        return "drawn by repetition: the same position for the third time";
-    if (now.quiet >= QUIETPLIES)
-        return "drawn: forty moves each without a capture or a man's move";
-    return "";
 }
 
-void help()
+// The game --from names: a FEN, or a PDN file's game up to its end or to
+// the end of move --after.
+bool startgame(const Options& o, GameRecord* game, std::string* error)
 {
-    std::printf(
-        "Type a move as 11-15, a capture as 22x15 or by its full path 9x18x27.\n"
-        "  moves   list the legal moves\n"
-        "  undo    take back your last move\n"
-        "  quit    leave the game\n");
-}
-
-void listmoves(const Ply& now, const std::vector<Move>& moves)
-{
-    std::printf("legal moves:");
-    for (const Move& m : moves)
-        std::printf(" %s", movenotation(now.p, now.colour, m).c_str());
-    std::printf("\n");
+    std::error_code ec;
+    if (!o.from.empty() && fs::exists(o.from, ec)) {
+        FileGame g;
+        if (!loadgame(o.from, o.game, &g, error))
+            return false;
+        size_t plies = g.moves.size();
+        if (o.after && !pliesaftermove(g, o.after, &plies, error))
+            return false;
+        *game = fromfile(g, plies);
+        return true;
+    }
+    Position start;
+    int colour;
+    if (!readsetup(o.from.empty() ? STARTFEN : o.from, o.game, o.after, &start, &colour, error))
+        return false;
+    game->start(start, colour);
+    return true;
 }
 
 }  // namespace
 
 int playverb(const Args& args)
 {
+    VerbLine line("play", "A game against the engine in the terminal (type help in the game for its commands).");
     Options o;
-    int status = 0;
-    if (!readoptions(args, &o, &status))
+    CLI::Option* black = line.app.add_flag("--black", o.black, "you play black, who moves first (the default)");
+    line.app.add_flag("--white", o.white, "you play white")->excludes(black);
+    line.app.add_option("--time", o.seconds, "the engine's seconds a move (default 1)")->check(seconds(3600));
+    line.app.add_option("--from", o.from, "start from a FEN, or go on from the end of a PDN file's game")
+        ->type_name("FEN|FILE");
+    line.app.add_option("--game", o.game, "the game of the --from file (default 1)")->check(wholenumber(1, 1000000));
+    line.app.add_option("--after", o.after, "go on from the position after move N of that game")
+        ->check(wholenumber(1, 100000));
+    int status;
+    if (!line.read(args, &status))
         return status;
+    GameRecord game;
+    std::string error;
+    if (!startgame(o, &game, &error))
+        return line.refuse(error);
+    std::error_code ec;
+    std::string home = fs::current_path(ec).string();
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr)
-        return 1;
-    bool terminal = isatty(STDOUT_FILENO);
-    std::printf("You play %s, the engine plays %s with %g s a move. Black's men start on 1-12 at the top.\n",
-                sidename(o.human), sidename(o.human ^ 3), o.seconds);
-    help();
-    std::vector<Ply> game{{o.start, o.colour, 0}};
-    int requestflags = TOLM_NEWGAME;
-    bool showboard = true;
-    while (true) {
-        Ply now = game.back();
-        if (showboard)
-            std::printf("\n%s%s to move\n", diagram(now.p).c_str(), sidename(now.colour));
-        showboard = true;
-        std::string end = gameover(game);
-        if (!end.empty()) {
-            std::printf("Game over: %s.\n", end.c_str());
-            return 0;
-        }
-        Move list[MAXMOVES];
-        int n = legalmoves(now.p, now.colour, list);
-        std::vector<Move> moves(list, list + n);
-        if (now.colour != o.human) {
-            EngineReply reply;
-            std::string error;
-            auto show = [&](const std::string& line) {
-                if (terminal)
-                    std::printf("\r\033[K%.*s", 150, line.c_str());
-                std::fflush(stdout);
-            };
-            if (!enginemove(*engine, now.p, now.colour, o.seconds, requestflags, show, &reply, &error)) {
-                std::fprintf(stderr, "tolm: %s\n", error.c_str());
-                return 1;
-            }
-            requestflags = 0;
-            if (terminal)
-                std::printf("\r\033[K");
-            std::printf("%s\n", reply.report.c_str());
-            if (!reply.moved) {
-                std::printf("The engine did not move.\n");
-                return 1;
-            }
-            std::printf("engine plays %s\n", movenotation(now.p, now.colour, reply.move).c_str());
-            game.push_back(after(now, reply.move));
-            if (reply.result == TOLM_DRAW) {
-                std::printf("\n%s", diagram(game.back().p).c_str());
-                if (databasedraw(*engine, game.back()))
-                    std::printf("Game over: drawn: the endgame database holds this position as a draw.\n");
-                else
-                    std::printf("Game over: drawn, as the engine judges the position.\n");
-                return 0;
-            }
-            continue;
-        }
-        std::string prompt = std::string("your move (") + sidename(now.colour) + "): ";
-        std::string line;
-        if (!readuserline(prompt.c_str(), &line)) {
-            std::printf("\n");
-            return 0;
-        }
-        size_t a = line.find_first_not_of(" \t\r"), b = line.find_last_not_of(" \t\r");
-        line = a == std::string::npos ? "" : line.substr(a, b - a + 1);
-        showboard = false;
-        if (line.empty())
-            continue;
-        if (line == "quit" || line == "exit")
-            return 0;
-        if (line == "help") {
-            help();
-            continue;
-        }
-        if (line == "moves") {
-            listmoves(now, moves);
-            continue;
-        }
-        if (line == "undo") {
-            // Back to the user's previous turn.
-            int k = static_cast<int>(game.size()) - 2;
-            while (k >= 0 && game[k].colour != o.human)
-                k--;
-            if (k < 0) {
-                std::printf("nothing to take back\n");
-                continue;
-            }
-            game.resize(k + 1);
-            requestflags = TOLM_NEWGAME;  // the engine's record no longer matches
-            showboard = true;
-            continue;
-        }
-        std::string error;
-        int index = findmove(now.p, now.colour, moves, line, &error);
-        if (index < 0) {
-            std::printf("%s\n", error.c_str());
-            listmoves(now, moves);
-            continue;
-        }
-        game.push_back(after(now, moves[index]));
-        showboard = true;
-    }
+        return EXIT_NOENGINE;
+    Session session(*engine, o, home, game);
+    return session.run();
 }

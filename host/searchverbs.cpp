@@ -4,63 +4,44 @@
 #include "host/common.h"
 #include "host/enginemove.h"
 #include "host/notation.h"
+#include "host/pvline.h"
+#include "host/verbline.h"
 #include "host/verbs.h"
 
 namespace {
 
-// Reads "FEN [--time S]" or "FEN [--depth N | --time S]".
 struct Request {
-    Position p;
-    int colour;
     double seconds = 1.0;
     int depth = 0;  // 0: stop on time
+    Position p;
+    int colour = BLACK;
 };
 
-bool readrequest(const Args& args, bool depthallowed, const char* usage, Request* r, int* status)
+// The position and where in a file's game it stands, the time, and the
+// depth where the verb takes one.
+bool readrequest(VerbLine& line, const Args& args, bool depthallowed, Request* r, int* status)
 {
-    if (args.empty()) {
-        *status = fail(usage);
-        return false;
-    }
-    if (!readposition(args[0], &r->p, &r->colour, status))
-        return false;
-    bool timed = false;
-    for (size_t i = 1; i < args.size(); i += 2) {
-        bool last = i + 1 >= args.size();
-        if (args[i] == "--time" && !last) {
-            timed = true;
-            if (!readseconds(args[i + 1], 3600, &r->seconds)) {
-                *status = fail("--time takes a number of seconds above 0 and at most 3600");
-                return false;
-            }
-        } else if (depthallowed && args[i] == "--depth" && !last) {
-            if (!readint(args[i + 1], 1, 97, &r->depth)) {
-                *status = fail("--depth takes a number of plies from 1 to 97");
-                return false;
-            }
-        } else {
-            *status = fail(usage);
-            return false;
-        }
-    }
-    if (timed && r->depth) {
-        *status = fail("give --depth or --time, not both");
-        return false;
-    }
-    return true;
+    line.addposition();
+    CLI::Option* time = line.app.add_option("--time", r->seconds, "seconds to think (default 1)")->check(seconds(3600));
+    if (depthallowed)
+        line.app.add_option("--depth", r->depth, "search to this depth instead of on time, 1 to 97")
+            ->check(wholenumber(1, 97))
+            ->excludes(time);
+    return line.read(args, status) && line.position(&r->p, &r->colour, status);
 }
 
 }  // namespace
 
 int moveverb(const Args& args)
 {
+    VerbLine line("move", "The engine's move in a position, its result code and its last report line.");
     Request r;
     int status;
-    if (!readrequest(args, false, "usage: tolm move FEN [--time S]", &r, &status))
+    if (!readrequest(line, args, false, &r, &status))
         return status;
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     EngineReply reply;
     std::string error;
     if (!enginemove(*engine, r.p, r.colour, r.seconds, TOLM_NEWGAME, nullptr, &reply, &error)) {
@@ -74,13 +55,16 @@ int moveverb(const Args& args)
 
 int analyzeverb(const Args& args)
 {
+    VerbLine line("analyze",
+                  "The static and the searched value of a position, the principal variation in standard notation, "
+                  "and the search's last report line.");
     Request r;
     int status;
-    if (!readrequest(args, true, "usage: tolm analyze FEN [--depth N | --time S]", &r, &status))
+    if (!readrequest(line, args, true, &r, &status))
         return status;
     const Engine* engine = requireengine("analyze");
     if (engine == nullptr)
-        return 1;
+        return EXIT_NOENGINE;
     TolmPosition position{r.p.bm, r.p.bk, r.p.wm, r.p.wk};
     int staticvalue = 0;
     int value = engine->analyze(&position, r.colour, r.depth ? 1 : 0, r.depth, r.seconds, &staticvalue);
@@ -88,7 +72,12 @@ int analyzeverb(const Args& args)
     // The search's last report line, with its depth and database figures,
     // from an engine that keeps one.
     char report[TOLM_REPLYSIZE] = "";
-    if (engine->enginecommand && engine->enginecommand("lastreport", report) && report[0])
+    if (engine->enginecommand && engine->enginecommand("lastreport", report) && report[0]) {
+        report[TOLM_REPLYSIZE - 1] = '\0';
+        std::vector<Move> pv = readpv(r.p, r.colour, report);
+        if (!pv.empty())
+            std::printf("pv %s\n", pvtext(r.p, r.colour, pv).c_str());
         std::printf("%s\n", report);
+    }
     return 0;
 }

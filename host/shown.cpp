@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
-std::string shown(const std::string& text)
+std::string shown(const std::string& text, size_t longest)
 {
-    constexpr size_t LONGEST = 40;
     std::string out;
     size_t i = 0;
-    for (; i < text.size() && i < LONGEST; i++) {
+    for (; i < text.size() && i < longest; i++) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n')
             out += "\\n";

@@ -2,8 +2,9 @@
 // and short, whatever was typed or read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Control and non-ASCII bytes written as \n, \t, \r or \xNN, and anything
-// past the first 40 characters cut, with "..." to say so.
-std::string shown(const std::string& text);
+// past the first longest characters cut, with "..." to say so.
+std::string shown(const std::string& text, size_t longest = 40);

@@ -1,7 +1,12 @@
 // The game in the terminal, driven through its standard input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "host/fen.h"
+#include "host/pdn.h"
 #include "support/command.h"
+#include "support/files.h"
 
 namespace {
 
@@ -9,6 +14,54 @@ CommandResult play(const std::string& options, const std::string& input)
 {
     return runtolm("play --time 0.05 " + options, input, "XDG_CONFIG_HOME=/nonexistent");
 }
+
+// A game in folder, whose files the test then reads.
+CommandResult playin(const std::string& folder, const std::string& options, const std::string& input)
+{
+    return runtolmin(folder, "play --time 0.05 " + options, input, "XDG_CONFIG_HOME=/nonexistent");
+}
+
+std::vector<PdnGame> gamesof(const std::string& path)
+{
+    std::vector<PdnGame> games;
+    std::string error;
+    EXPECT_TRUE(parsepdn(readfile(path), &games, &error)) << path << ": " << error;
+    return games;
+}
+
+// The position at the end of a game, as a FEN.
+std::string endof(const PdnGame& game)
+{
+    Position p;
+    int colour;
+    std::vector<Move> moves;
+    std::string error;
+    EXPECT_TRUE(replaypdn(game, &p, &colour, &moves, &error)) << error;
+    for (const Move& m : moves) {
+        domove(p, m);
+        colour ^= 3;
+    }
+    return formatfen(p, colour);
+}
+
+// The lines a command printed that start with prefix, prefix cut off.
+std::vector<std::string> linesafter(const std::string& out, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+        size_t end = out.find('\n', at);
+        found.push_back(out.substr(at + prefix.size(), end - at - prefix.size()));
+    }
+    return found;
+}
+
+class PlayFiles : public ::testing::Test {
+protected:
+    void SetUp() override { folder = scratchfolder(); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    std::string folder;
+};
 
 size_t count(const std::string& text, const std::string& what)
 {
@@ -58,7 +111,7 @@ TEST(Play, RefusesIllegalMovesWithAReasonAndTheLegalOnes)
     EXPECT_NE(r.out.find("11-17 is not a legal move"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no black piece on square 21"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("'hello' is not a move"), std::string::npos) << r.out;
-    EXPECT_EQ(count(r.out, "legal moves: 11-16 10-15 9-14 12-16 11-15 10-14 9-13\n"), 3u) << r.out;
+    EXPECT_EQ(count(r.out, "legal moves: 9-13 9-14 10-14 10-15 11-15 11-16 12-16\n"), 3u) << r.out;
 }
 
 TEST(Play, TheEngineMovesFirstForWhiteAndUndoTakesBackBothMoves)
@@ -71,7 +124,7 @@ TEST(Play, TheEngineMovesFirstForWhiteAndUndoTakesBackBothMoves)
     r = play("--black", "9-13\nundo\nmoves\nquit\n");
     EXPECT_EQ(r.status, 0) << r.err;
     // Back at the start: black's seven first moves again.
-    EXPECT_NE(r.out.find("legal moves: 11-16 10-15 9-14 12-16 11-15 10-14 9-13\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("legal moves: 9-13 9-14 10-14 10-15 11-15 11-16 12-16\n"), std::string::npos) << r.out;
 }
 
 TEST(Play, BadOptionsAreRefused)
@@ -80,4 +133,157 @@ TEST(Play, BadOptionsAreRefused)
         CommandResult r = runtolm(std::string("play ") + options);
         EXPECT_EQ(r.status, 2) << options;
     }
+}
+
+// save writes the game as PDN; load reads it back and goes on from its end,
+// which fen shows; a second save of the same game rewrites it in place.
+TEST_F(PlayFiles, SaveAndLoadRoundTrip)
+{
+    // A black king far from a lone white man: no capture can come up.
+    CommandResult r = playin(folder, "--black --from 'B:W32:BK1'", "1-6\nsave g.pdn\n6-10\nsave g.pdn\nfen\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(linesafter(r.out, "game saved to g.pdn").size(), 2u) << r.out;
+    EXPECT_EQ(r.out.find("not saved"), std::string::npos) << "saved games are not offered again:\n" << r.out;
+    std::vector<PdnGame> games = gamesof(file("g.pdn"));
+    ASSERT_EQ(games.size(), 1u);
+    const PdnGame& g = games[0];
+    ASSERT_EQ(g.moves.size(), 4u);
+    EXPECT_EQ(g.moves[0], "1-6");
+    EXPECT_EQ(g.moves[2], "6-10");
+    EXPECT_EQ(g.result, "*");
+    EXPECT_EQ(g.tag("GameType"), "21");
+    EXPECT_EQ(g.tag("Event"), "tolm game");
+    EXPECT_EQ(g.tag("SetUp"), "1");
+    EXPECT_EQ(g.tag("FEN"), "B:W32:BK1");
+    std::vector<std::string> fens = linesafter(r.out, "your move (black): B:");
+    ASSERT_EQ(fens.size(), 1u) << r.out;
+    EXPECT_EQ("B:" + fens[0], endof(g));
+
+    // Loaded, the game goes on from its end, and nothing new is unsaved.
+    r = playin(folder, "--black", "load g.pdn\nfen\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("game 1 of g.pdn: 4 plies, black to move"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(endof(g)), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not saved"), std::string::npos) << r.out;
+
+    // play --from the file does the same, or stops after a move.
+    r = playin(folder, "--from g.pdn --after 1", "fen\nrecord\nquit\nno\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PdnGame first = g;
+    first.moves.resize(2);
+    EXPECT_NE(r.out.find(endof(first)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1. 1-6 " + g.moves[1] + " *"), std::string::npos) << r.out;
+}
+
+// A file of other games keeps them: the game goes after them, and saved
+// again replaces only itself.
+TEST_F(PlayFiles, SavingIntoAFileOfGamesKeepsTheOthers)
+{
+    const std::string others = "[Event \"club\"]\n[Result \"1-0\"]\n\n1. 9-14 22-17 1-0\n\n[Event \"club\"]\n\n1. 10-15 *";
+    writefile(file("club.pdn"), others);
+    CommandResult r = playin(folder, "--black --from 'B:W32:BK1'", "1-6\nsave club.pdn\n6-10\nsave club.pdn\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = readfile(file("club.pdn"));
+    EXPECT_EQ(text.substr(0, others.size()), others);
+    std::vector<PdnGame> games = gamesof(file("club.pdn"));
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].moves, (std::vector<std::string>{"9-14", "22-17"}));
+    EXPECT_EQ(games[1].moves, (std::vector<std::string>{"10-15"}));
+    EXPECT_EQ(games[2].moves.size(), 4u);
+
+    // load picks a game by its number and says when there is none.
+    r = playin(folder, "--white", "load club.pdn 2\nfen\nload club.pdn 4\nload missing.pdn\nquit\nno\n");
+    EXPECT_NE(r.out.find("game 2 of club.pdn: 1 plies, white to move"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("club.pdn has 3 games, not a game 4"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("missing.pdn: No such file"), std::string::npos) << r.out;
+}
+
+// A game with moves is never lost on leaving: quit asks for a file (Enter
+// or the end of input: where it was saved last, else the default file), "no"
+// lets it go; new and load first keep the game they replace the same way.
+TEST_F(PlayFiles, AnUnsavedGameIsKept)
+{
+    struct Case {
+        const char* input;
+        const char* file;  // where the game is, or "" for nowhere
+        size_t games;
+        const char* first;  // the first move of the file's last game
+    } cases[] = {
+        {"11-15\nquit\n", "tolm-games.pdn", 1, "11-15"},
+        {"11-15\nquit\n\n", "tolm-games.pdn", 1, "11-15"},
+        {"11-15\n", "tolm-games.pdn", 1, "11-15"},  // the input ends without quit
+        {"11-15\nquit\nmine.pdn\n", "mine.pdn", 1, "11-15"},
+        {"11-15\nquit\nno\n", "", 0, ""},
+        {"11-15\nnew\n9-14\nquit\n", "tolm-games.pdn", 2, "9-14"},
+        // Changed after a save, the game is rewritten where it was saved.
+        {"11-15\nsave mine.pdn\nundo\n9-14\nquit\n\n", "mine.pdn", 1, "9-14"},
+        {"11-15\nsave mine.pdn\nundo\n9-14\nnew\nquit\n", "mine.pdn", 1, "9-14"},
+        // A name that cannot be written falls back to the default file.
+        {"11-15\nquit\nnofolder/x.pdn\n", "tolm-games.pdn", 1, "11-15"},
+        {"quit\n", "", 0, ""},  // nothing played
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        CommandResult r = playin(folder, "--black", c.input);
+        EXPECT_EQ(r.status, 0) << c.input << r.err;
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files += entry.path().extension() == ".pdn";
+        EXPECT_EQ(files, c.file[0] ? 1u : 0u) << c.input << r.out;
+        if (c.file[0]) {
+            std::vector<PdnGame> games = gamesof(file(c.file));
+            ASSERT_EQ(games.size(), c.games) << c.input;
+            EXPECT_EQ(games.back().moves.at(0), c.first) << c.input;
+        }
+    }
+}
+
+// hint names a legal move and plays nothing; a capture cut short is told
+// to go on with its full paths; a step written as a capture is refused.
+TEST(Play, HintAndCaptureMessages)
+{
+    CommandResult r = play("--black", "hint\nfen\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> hint = linesafter(r.out, "hint: ");
+    ASSERT_EQ(hint.size(), 1u) << r.out;
+    std::string move = hint[0].substr(0, hint[0].find(' '));
+    for (const char* m : {"9-13", "9-14", "10-14", "10-15", "11-15", "11-16", "12-16"})
+        if (move == m)
+            move = "legal";
+    EXPECT_EQ(move, "legal") << hint[0];
+    EXPECT_NE(r.out.find("B:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"), std::string::npos)
+        << r.out;
+
+    r = play("--black --from 'B:W14,23,30:B9,1'", "9x18\n9-13\n11x15\nquit\nno\n");
+    EXPECT_NE(r.out.find("9x18 stops short: the capture must go on, as 9x18x27"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a capture is compulsory, and 9-13 is none of them: 9x18x27"), std::string::npos) << r.out;
+    r = play("--black", "11x15\nquit\n");
+    EXPECT_NE(r.out.find("11x15 is not a capture: write the move as 11-15"), std::string::npos) << r.out;
+}
+
+// The engine's verdict is shown; time, flip and record do what they say.
+TEST(Play, VerdictAndGameCommands)
+{
+    // White's men on 14 and 23 against a lone black man: the engine, white,
+    // sees its win at once.
+    CommandResult r = play("--black --from 'B:W14,23,31:B1'", "1-6\nquit\nno\n");
+    EXPECT_NE(r.out.find("The engine announces a win: white wins with correct play."), std::string::npos) << r.out;
+
+    r = play("--black", "time 0.02\ntime 0\nflip\nrecord\nquit\n");
+    EXPECT_NE(r.out.find("the engine thinks 0.02 s a move"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("time takes a number of seconds above 0 and at most 3600"), std::string::npos) << r.out;
+    // Turned, white's back rank is on top.
+    EXPECT_NE(r.out.find("  |   w   w   w   w |    32  31  30  29"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[GameType \"21\"]\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n*\n"), std::string::npos) << r.out;
+}
+
+TEST(Play, NoMovesIsSaidSo)
+{
+    CommandResult r = runtolm("moves " + shellword("B:W5,6,K10:B1"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "black has no legal move\n");
+    r = runtolm("moves " + shellword("B:W21-32:B1-12"));
+    EXPECT_EQ(r.out, "9-13\n9-14\n10-14\n10-15\n11-15\n11-16\n12-16\n");
 }

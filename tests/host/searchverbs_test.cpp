@@ -1,12 +1,15 @@
 // tolm move and tolm analyze through the engine's exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "board/legalmoves.h"
 #include "host/fen.h"
 #include "host/notation.h"
 #include "support/command.h"
+#include "support/files.h"
 #include "support/positions.h"
 
 TEST(MoveVerb, PrintsALegalMoveItsResultAndTheReportLine)
@@ -52,10 +55,87 @@ TEST(AnalyzeVerb, StaticAndSearchedValue)
     // A man up with nothing else on the board is decided.
     r = runtolm("analyze " + shellword("W:W:B9") + " --time 0.1");
     EXPECT_EQ(r.out.rfind("static -2000\nvalue -2000\n", 0), 0u) << r.out;
-    // Then the search's last report line, with its database share.
+    // Then the search's last report line, with its database share (the
+    // variation line comes first when there is one).
     std::string report = r.out.substr(r.out.find("value -2000\n") + 12);
+    if (report.rfind("pv ", 0) == 0)
+        report = report.substr(report.find('\n') + 1);
     EXPECT_EQ(report.rfind("depth ", 0), 0u) << r.out;
     EXPECT_NE(report.find("  db "), std::string::npos) << r.out;
+}
+
+// The variation in standard notation replays legally from the position and
+// is the engine's own, read past its padding ("18x 9", " 4- 8").
+TEST(AnalyzeVerb, PrintsTheVariationInStandardNotation)
+{
+    for (const char* fen : {"W:W18,K30:B14,10", "B:W21-32:B1-12", "B:W14,23,31:B1,K32"}) {
+        CommandResult r = runtolm("analyze " + shellword(fen) + " --depth 7");
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::string line, pv, report;
+        while (std::getline(lines, line)) {
+            if (line.rfind("pv ", 0) == 0)
+                pv = line.substr(3);
+            if (line.rfind("depth ", 0) == 0)
+                report = line;
+        }
+        ASSERT_FALSE(pv.empty()) << r.out;
+        EXPECT_EQ(pv.find("  "), std::string::npos) << pv;
+        Position p;
+        int colour;
+        std::string error;
+        ASSERT_TRUE(parsefen(fen, &p, &colour, &error));
+        std::istringstream words(pv);
+        std::string engineline;  // the report's variation with its padding taken out
+        for (std::string w; words >> w;) {
+            Move list[MAXMOVES];
+            int n = legalmoves(p, colour, list);
+            int i = findmove(p, colour, std::vector<Move>(list, list + n), w, &error);
+            ASSERT_GE(i, 0) << w << " in " << pv << ": " << error;
+            EXPECT_EQ(w, movenotation(p, colour, list[i]));
+            domove(p, list[i]);
+            colour ^= 3;
+        }
+        std::string raw = report.substr(report.find(" pv ") + 4);
+        raw.erase(std::remove(raw.begin(), raw.end(), ' '), raw.end());
+        std::string plain = pv;
+        plain.erase(std::remove(plain.begin(), plain.end(), ' '), plain.end());
+        EXPECT_EQ(raw.rfind(plain, 0), 0u) << report << " | " << pv;
+    }
+}
+
+// A PDN file names the position at the end of its game or after move N.
+TEST(AnalyzeVerb, TakesAPositionFromAPdnFile)
+{
+    std::string folder = scratchfolder();
+    writefile(folder + "/g.pdn",
+              "[Event \"a\"]\n\n1. 11-15 23-19 2. 8-11 22-17 *\n\n"
+              "[Event \"b\"]\n[SetUp \"1\"]\n[FEN \"W:W18,K30:B14,10\"]\n\n1... 18x9 *\n");
+    struct Case {
+        const char* args;
+        const char* fen;  // what show prints for it
+    } cases[] = {
+        {"g.pdn", "B:W17,19,21,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,9,10,11,12,15"},
+        {"g.pdn --after 1", "B:W19,21,22,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,12,15"},
+        {"--after 2 g.pdn", "B:W17,19,21,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,9,10,11,12,15"},
+        {"g.pdn --game 2", "B:W9,K30:B10"},
+        {"g.pdn --game 2 --after 1", "B:W9,K30:B10"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runtolmin(folder, std::string("show ") + c.args);
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_NE(r.out.find(std::string("\n") + c.fen + "\n"), std::string::npos) << c.args << ":\n" << r.out;
+    }
+    for (const char* verb : {"analyze --depth 3", "move --time 0.02", "eval"}) {
+        CommandResult r = runtolmin(folder, std::string(verb) + " g.pdn --game 2");
+        EXPECT_EQ(r.status, 0) << verb << ": " << r.err;
+    }
+    for (const char* bad : {"g.pdn --game 3", "g.pdn --after 3", "g.pdn --game 2 --after 2"}) {
+        CommandResult r = runtolmin(folder, std::string("analyze ") + bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("not a"), std::string::npos) << bad << ": " << r.err;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DbVerbs, InfoAndLookupThroughTheEngine)

@@ -22,17 +22,36 @@ std::string shellword(const std::string& s)
     return out + "'";
 }
 
-CommandResult runtolm(const std::string& arguments, const std::string& input, const std::string& environment)
+std::string scratchfolder()
 {
     char dir[] = "/tmp/tolmtestXXXXXX";
-    if (mkdtemp(dir) == nullptr)
+    return mkdtemp(dir) == nullptr ? std::string() : std::string(dir);
+}
+
+CommandResult runtolmin(const std::string& folder, const std::string& arguments, const std::string& input,
+                        const std::string& environment)
+{
+    // Input and output go through a folder of their own, so that the files
+    // of the folder the command runs in are only its own.
+    std::string io = scratchfolder();
+    if (io.empty())
         return {-1, "", "mkdtemp failed"};
-    std::string base(dir);
-    std::ofstream(base + "/in") << input;
-    std::string command = "cd " + shellword(base) + " && " + environment + " " + shellword(TOLM_COMMAND) + " " +
-                          arguments + " <in >out 2>err";
+    std::ofstream(io + "/in") << input;
+    std::string command = "cd " + shellword(folder) + " && " + environment + " " + shellword(TOLM_COMMAND) + " " +
+                          arguments + " <" + shellword(io + "/in") + " >" + shellword(io + "/out") + " 2>" +
+                          shellword(io + "/err");
     int raw = std::system(command.c_str());
-    CommandResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readfile(base + "/out"), readfile(base + "/err")};
+    CommandResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readfile(io + "/out"), readfile(io + "/err")};
+    std::system(("rm -rf " + shellword(io)).c_str());
+    return r;
+}
+
+CommandResult runtolm(const std::string& arguments, const std::string& input, const std::string& environment)
+{
+    std::string base = scratchfolder();
+    if (base.empty())
+        return {-1, "", "mkdtemp failed"};
+    CommandResult r = runtolmin(base, arguments, input, environment);
     std::system(("rm -rf " + shellword(base)).c_str());
     return r;
 }

@@ -15,5 +15,13 @@ struct CommandResult {
 CommandResult runtolm(const std::string& arguments, const std::string& input = "",
                       const std::string& environment = "");
 
+// The same, run in folder (which is left as it is, with what the command
+// wrote there).
+CommandResult runtolmin(const std::string& folder, const std::string& arguments, const std::string& input = "",
+                        const std::string& environment = "");
+
+// A new empty folder under /tmp, for runtolmin.
+std::string scratchfolder();
+
 // Quotes s as one word for the shell.
 std::string shellword(const std::string& s);

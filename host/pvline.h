@@ -1,0 +1,16 @@
+// The principal variation of an engine's report line ("... pv 11-15 22-18
+// 15x22 ..."), however the engine pads its squares, as legal moves.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+
+// The moves of the report's variation from p, in order, up to the first
+// that is not legal where it stands (an engine's variation may run into
+// moves of another line once its table entries are overwritten).
+std::vector<Move> readpv(const Position& p, int colour, const std::string& report);
+
+// The moves in standard notation, separated by spaces.
+std::string pvtext(const Position& p, int colour, const std::vector<Move>& moves);
