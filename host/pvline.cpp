@@ -1,25 +1,56 @@
 #include "host/pvline.h"
 
-#include <regex>
+#include <cctype>
 
 #include "board/legalmoves.h"
 #include "host/notation.h"
+
+namespace {
+
+// Reads "18x 9", " 4- 8" or "9x27" at text[*at]: a from square, spaces, a
+// separator, spaces, a to square. Moves *at past what it read.
+bool readpair(const std::string& text, size_t* at, std::string* move)
+{
+    auto number = [&](size_t* i, std::string* digits) {
+        while (*i < text.size() && text[*i] == ' ')
+            ++*i;
+        size_t start = *i;
+        while (*i < text.size() && std::isdigit(static_cast<unsigned char>(text[*i])))
+            ++*i;
+        *digits = text.substr(start, *i - start);
+        return !digits->empty() && digits->size() <= 2;
+    };
+    size_t i = *at;
+    std::string from, to;
+    if (!number(&i, &from))
+        return false;
+    while (i < text.size() && text[i] == ' ')
+        i++;
+    if (i >= text.size() || (text[i] != '-' && text[i] != 'x' && text[i] != 'X'))
+        return false;
+    char separator = text[i] == '-' ? '-' : 'x';
+    i++;
+    if (!number(&i, &to))
+        return false;
+    *move = from + separator + to;
+    *at = i;
+    return true;
+}
+
+}  // namespace
 
 std::vector<Move> readpv(const Position& p, int colour, const std::string& report)
 {
     size_t at = report.rfind(" pv ");
     if (at == std::string::npos)
         return {};
-    // "18x 9", " 4- 8", "9x27": a from square, a separator, a to square.
-    static const std::regex step(R"((\d+)\s*([-xX])\s*(\d+))");
-    std::string rest = report.substr(at + 4);
+    at += 4;
     std::vector<Move> moves;
     Position now = p;
-    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), step); it != std::sregex_iterator(); ++it) {
+    std::string text, error;
+    while (readpair(report, &at, &text)) {
         Move list[MAXMOVES];
         int n = legalmoves(now, colour, list);
-        std::string error;
-        std::string text = (*it)[1].str() + ((*it)[2].str() == "-" ? "-" : "x") + (*it)[3].str();
         int i = findmove(now, colour, std::vector<Move>(list, list + n), text, &error);
         if (i < 0)
             break;
