@@ -1,7 +1,9 @@
 #include "host/verbline.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "host/common.h"
