@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/breakkeeper.h"
 #include "host/common.h"
 #include "host/diagram.h"
 #include "host/enginemove.h"
@@ -110,7 +111,16 @@ private:
     void listmoves() const;
     bool enginemoves();
     void command(const std::string& line, bool* quit);
+    // Where and what save(name) writes.
+    struct Placement {
+        std::string path;
+        long offset;
+        std::string text;
+    };
+    Placement placement(const std::string& name) const;
     bool save(const std::string& name);
+    // A break (Ctrl-C) keeps the game as quit would without asking.
+    void preparebreak() const;
     // Where a game goes that nobody names a file for: where it was saved
     // last, else the default file.
     std::string keepname() const { return saved_.path.empty() ? DEFAULTFILE : saved_.name; }
@@ -173,19 +183,16 @@ PdnGame Session::record() const
     return game_.pdn(black, white);
 }
 
-bool Session::save(const std::string& name)
+Session::Placement Session::placement(const std::string& name) const
 {
-    std::string path = pathof(name);
-    std::string text = formatpdn(record());
-    long size = filesize(path);
-    long offset = 0;
-    std::string error;
-    if (path == saved_.path && size == saved_.size) {
-        offset = saved_.offset;  // the same game, written again in place
+    Placement w{pathof(name), 0, formatpdn(record())};
+    long size = filesize(w.path);
+    if (w.path == saved_.path && size == saved_.size) {
+        w.offset = saved_.offset;  // the same game, written again in place
     } else if (size > 0) {
         // A file of other games: this one goes after them, apart.
-        offset = size;
-        FILE* f = std::fopen(path.c_str(), "rb");
+        w.offset = size;
+        FILE* f = std::fopen(w.path.c_str(), "rb");
         std::string tail;
         if (f && std::fseek(f, size >= 2 ? size - 2 : 0, SEEK_SET) == 0) {
             char end[2] = {};
@@ -195,16 +202,33 @@ bool Session::save(const std::string& name)
         if (f)
             std::fclose(f);
         if (tail != "\n\n")
-            text = (tail.size() && tail.back() == '\n' ? "\n" : "\n\n") + text;
+            w.text.insert(0, !tail.empty() && tail.back() == '\n' ? "\n" : "\n\n");
     }
-    if (!writeat(path, offset, text, &error)) {
+    return w;
+}
+
+bool Session::save(const std::string& name)
+{
+    Placement w = placement(name);
+    std::string error;
+    if (!writeat(w.path, w.offset, w.text, &error)) {
         std::printf("%s\n", error.c_str());
         return false;
     }
-    saved_ = {name, path, offset, filesize(path)};
+    saved_ = {name, w.path, w.offset, filesize(w.path)};
     savedchanges_ = changes_;
     std::printf("game saved to %s\n", shown(name, 200).c_str());
     return true;
+}
+
+void Session::preparebreak() const
+{
+    if (!unsaved()) {
+        nothingonbreak();
+        return;
+    }
+    Placement w = placement(keepname());
+    keeponbreak(w.path, w.offset, w.text, "\ntolm: the game is kept in " + shown(keepname(), 200) + "\n");
 }
 
 void Session::loadinto(const FileGame& g, size_t plies)
@@ -413,7 +437,9 @@ int Session::run()
                 sidename(human_), sidename(human_ ^ 3), seconds_);
     help();
     showboard();
+    catchbreaks();
     while (true) {
+        preparebreak();
         std::string end = game_.ending();
         if (!end.empty() && !announced_) {
             std::printf("Game over: %s.\n", end.c_str());

@@ -287,3 +287,61 @@ TEST(Play, NoMovesIsSaidSo)
     r = runtolm("moves " + shellword("B:W21-32:B1-12"));
     EXPECT_EQ(r.out, "9-13\n9-14\n10-14\n10-15\n11-15\n11-16\n12-16\n");
 }
+
+namespace {
+
+// Plays the lines in folder, then stops the game with signal once it asks
+// for the next; the exit status and standard error.
+CommandResult breakgame(const std::string& folder, const std::string& lines, const char* signal)
+{
+    // The command alone in the background, so that $! is its own process.
+    std::string script = "cd " + shellword(folder) + " && mkfifo in || exit\n" +
+                         "XDG_CONFIG_HOME=/nonexistent " + shellword(TOLM_COMMAND) +
+                         " play --time 0.05 <in >out 2>err & pid=$!\nexec 3>" + shellword(folder + "/in") + "; " +
+                         "printf " + shellword(lines) + " >&3; " +
+                         // Every line read and the prompt shown again: the game is
+                         // prepared for a break before each prompt.
+                         "n=$(printf " + shellword(lines) + " | wc -l); " +
+                         "for i in $(seq 600); do [ $(grep -o 'your move' out | wc -l) -gt $n ] && break; sleep 0.1; done; " +
+                         "kill -" + signal + " $pid; wait $pid; echo $? >status; exec 3>&-";
+    std::system(("sh -c " + shellword(script)).c_str());
+    std::string status = readfile(folder + "/status");
+    return {status.empty() ? -1 : std::stoi(status), readfile(folder + "/out"), readfile(folder + "/err")};
+}
+
+}  // namespace
+
+// Stopped by Ctrl-C, a closed terminal or a kill, the game is kept as quit
+// keeps it without asking, and the signal still ends the command.
+TEST_F(PlayFiles, ABreakKeepsTheGame)
+{
+    struct Case {
+        const char* lines;
+        const char* signal;
+        int status;
+        const char* file;
+        size_t games;
+    } cases[] = {
+        {"11-15\n", "INT", 128 + 2, "tolm-games.pdn", 1},
+        {"11-15\n", "HUP", 128 + 1, "tolm-games.pdn", 1},
+        {"11-15\n", "TERM", 128 + 15, "tolm-games.pdn", 1},
+        // Saved, then changed: rewritten where it was saved.
+        {"11-15\nsave mine.pdn\nundo\n9-14\n", "INT", 128 + 2, "mine.pdn", 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        CommandResult r = breakgame(folder, c.lines, c.signal);
+        EXPECT_EQ(r.status, c.status) << c.lines << c.signal;
+        EXPECT_NE(r.err.find(std::string("the game is kept in ") + c.file), std::string::npos) << r.err;
+        std::vector<PdnGame> games = gamesof(file(c.file));
+        ASSERT_EQ(games.size(), c.games) << c.lines;
+        EXPECT_EQ(games.back().moves.size(), 2u) << c.lines;
+    }
+    // Nothing played, nothing written.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    CommandResult r = breakgame(folder, "moves\n", "INT");
+    EXPECT_EQ(r.status, 130);
+    EXPECT_FALSE(std::filesystem::exists(file("tolm-games.pdn")));
+}
