@@ -126,8 +126,7 @@ bool readsetup(const std::string& text, int game, int after, Position* p, int* c
 
 bool writeat(const std::string& path, long offset, const std::string& text, std::string* error)
 {
-    int flags = O_WRONLY | O_CREAT | (offset == 0 ? O_TRUNC : 0);
-    int fd = open(path.c_str(), flags, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     bool ok = fd >= 0 && ftruncate(fd, offset) == 0 && lseek(fd, offset, SEEK_SET) == offset;
     for (size_t done = 0; ok && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);

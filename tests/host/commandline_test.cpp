@@ -2,20 +2,10 @@
 // after it, --help, and every bad form refused with one line and status 2.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "support/command.h"
 #include "support/files.h"
-
-namespace {
-
-size_t linecount(const std::string& text)
-{
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-}  // namespace
 
 TEST(CommandLine, OptionsInAnyOrderGiveTheSameResult)
 {

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -17,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-size_t linecount(const std::string& text)
-{
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // The options of a help text that have no description after them, on their
 // line or indented on the next.

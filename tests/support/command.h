@@ -1,6 +1,7 @@
 // Runs the built tolm command and collects what it prints.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct CommandResult {
@@ -22,6 +23,9 @@ CommandResult runtolmin(const std::string& folder, const std::string& arguments,
 
 // A new empty folder under /tmp, for runtolmin.
 std::string scratchfolder();
+
+// How many lines text holds (its newlines).
+size_t linecount(const std::string& text);
 
 // Quotes s as one word for the shell.
 std::string shellword(const std::string& s);
