@@ -14,11 +14,11 @@
 #include "board/legalmoves.h"
 #include "book/bookformat.h"
 #include "bookbuild/bookresult.h"
-#include "dbgen/databasefile.h"
-#include "dbgen/progress.h"
-#include "host/fen.h"
-#include "host/shown.h"
-#include "match/childprocess.h"
+#include "files/atomicwrite.h"
+#include "notation/fen.h"
+#include "notation/shown.h"
+#include "process/childprocess.h"
+#include "progress/progress.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "match/openings.h"
+#include "notation/openings.h"
 
 struct BookBuildOptions {
     std::vector<Opening> roots;  // the positions the book grows from

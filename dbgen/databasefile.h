@@ -29,9 +29,6 @@ struct FileFigures {
 bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vector<CodedSlice>& coded,
                  std::string* index, std::vector<uint8_t>* data, FileFigures* figures, std::string* error);
 
-// Writes a whole file under a temporary name and renames it into place, so
-// that an interrupted run never leaves a partial file under the real name.
-bool writeatomically(const std::string& path, const void* bytes, size_t size, std::string* error);
 
 std::string indexfilename(int pieces);  // "db6.idx"
 std::string datafilename(int pieces);   // "db6.cpr"

@@ -12,7 +12,6 @@
 
 #include "dbgen/databasefile.h"
 #include "dbgen/materialclass.h"
-#include "dbgen/progress.h"
 #include "dbgen/retrograde.h"
 #include "dbgen/sha256.h"
 #include "dbgen/slicecoder.h"
@@ -20,6 +19,8 @@
 #include "dbgen/taskgraph.h"
 #include "dbgen/workfile.h"
 #include "egdb/installation.h"
+#include "files/atomicwrite.h"
+#include "progress/progress.h"
 
 namespace fs = std::filesystem;
 

@@ -18,12 +18,12 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
-#include "dbgen/progress.h"
 #include "dbgen/sha256.h"
-#include "egdb/dbresults.h"
 #include "egdb/blockcoding.h"
+#include "egdb/dbresults.h"
 #include "egdb/installation.h"
-#include "host/fen.h"
+#include "notation/fen.h"
+#include "progress/progress.h"
 
 namespace fs = std::filesystem;
 

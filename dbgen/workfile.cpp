@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "dbgen/databasefile.h"
+#include "files/atomicwrite.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "host/common.h"
-#include "host/shown.h"
 #include "host/engine.h"
 #include "host/enginemove.h"
-#include "host/fen.h"
-#include "host/notation.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "notation/shown.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "board/legalmoves.h"
 #include "board/perft.h"
 #include "host/common.h"
-#include "host/shown.h"
 #include "host/diagram.h"
-#include "host/fen.h"
-#include "host/notation.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "notation/shown.h"
 
 int showverb(const Args& args)
 {

@@ -18,11 +18,11 @@
 #include "bookbuild/bookbuilder.h"
 #include "host/common.h"
 #include "host/engine.h"
-#include "host/fen.h"
-#include "host/notation.h"
-#include "host/shown.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "notation/shown.h"
 
 namespace fs = std::filesystem;
 

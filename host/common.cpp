@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/fen.h"
+#include "notation/fen.h"
 
 int fail(const std::string& message)
 {

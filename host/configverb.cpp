@@ -4,10 +4,10 @@
 #include <string>
 
 #include "host/common.h"
-#include "host/shown.h"
 #include "host/engine.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/shown.h"
 
 namespace {
 

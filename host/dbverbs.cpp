@@ -6,10 +6,10 @@
 #include "dbgen/dbverify.h"
 #include "host/common.h"
 #include "host/engine.h"
-#include "host/fen.h"
-#include "host/shown.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/shown.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "host/common.h"
 #include "host/engine.h"
-#include "host/fen.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
 
 int evalverb(const Args& args)
 {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/fen.h"
-#include "host/shown.h"
+#include "notation/fen.h"
+#include "notation/shown.h"
 
 namespace {
 

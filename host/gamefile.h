@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "host/pdn.h"
+#include "notation/pdn.h"
 
 // A game of a file, checked against the rules.
 struct FileGame {

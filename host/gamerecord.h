@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "host/pdn.h"
+#include "notation/pdn.h"
 
 struct Ply {
     Position p;

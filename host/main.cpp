@@ -7,10 +7,10 @@
 #include "board/bitcount.h"
 #include "board/hashkeys.h"
 #include "host/common.h"
-#include "host/shown.h"
 #include "host/engine.h"
-#include "host/fen.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/shown.h"
 
 namespace {
 

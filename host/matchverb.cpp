@@ -12,10 +12,10 @@
 
 #include "host/common.h"
 #include "host/engine.h"
-#include "host/shown.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "match/matchrunner.h"
+#include "notation/shown.h"
 
 namespace fs = std::filesystem;
 

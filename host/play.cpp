@@ -12,14 +12,14 @@
 #include "host/common.h"
 #include "host/diagram.h"
 #include "host/enginemove.h"
-#include "host/fen.h"
 #include "host/gamefile.h"
 #include "host/gamerecord.h"
 #include "host/lineinput.h"
-#include "host/notation.h"
-#include "host/shown.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "notation/shown.h"
 
 namespace fs = std::filesystem;
 

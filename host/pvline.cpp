@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "board/legalmoves.h"
-#include "host/notation.h"
+#include "notation/notation.h"
 
 namespace {
 

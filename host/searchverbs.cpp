@@ -3,10 +3,10 @@
 
 #include "host/common.h"
 #include "host/enginemove.h"
-#include "host/notation.h"
 #include "host/pvline.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/notation.h"
 
 namespace {
 

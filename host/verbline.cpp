@@ -9,7 +9,7 @@
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/gamefile.h"
-#include "host/shown.h"
+#include "notation/shown.h"
 
 VerbLine::VerbLine(const std::string& verb, const std::string& about) : app(about, "tolm " + verb), verb_(verb)
 {

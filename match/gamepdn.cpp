@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "host/fen.h"
+#include "notation/fen.h"
 
 std::string resultmarker(int winner)
 {

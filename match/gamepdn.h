@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "host/pdn.h"
 #include "match/matchrunner.h"
+#include "notation/pdn.h"
 
 // Black moves first and is named first: "1-0" is a win for Black, "0-1"
 // for White.

@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "host/fen.h"
-#include "host/shown.h"
-#include "host/notation.h"
-#include "host/pdn.h"
 #include "match/gamepdn.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "notation/pdn.h"
+#include "notation/shown.h"
 
 namespace {
 

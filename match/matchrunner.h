@@ -9,8 +9,8 @@
 
 #include "match/arbiter.h"
 #include "match/matchstats.h"
-#include "match/openings.h"
 #include "match/player.h"
+#include "notation/openings.h"
 
 struct MatchOptions {
     std::array<EngineSpec, 2> engines;  // A and B

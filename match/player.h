@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "match/childprocess.h"
+#include "process/childprocess.h"
 
 struct EngineSpec {
     std::string path;                 // a library (.so) or a program

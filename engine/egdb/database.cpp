@@ -11,10 +11,8 @@
 #include "egdb/installation.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
-#include "platform/memory.h"
 
 int maxpieces;
-int cacheblocks;
 int maxperside;
 int maxidx;
 int maxblocks;
@@ -172,7 +170,7 @@ int dbstart(char* text, int slots)
             parse(path, 6 + f);
         }
 
-    if (!allocatecache()) {
+    if (!allocatecache(cacheblocks, maxblocks)) {
         // A library must not end its host for want of memory: it plays on
         // without the database and says why.
         std::snprintf(text, TEXTSIZE, "no memory for the %d-block database cache: playing without the database",
@@ -181,7 +179,7 @@ int dbstart(char* text, int slots)
         dbrelease();
         return 0;
     }
-    dbpreload(text);
+    dbpreload(text, maxpieces == 8);
     setupcachelist();
 
     for (int n = 2; n <= 7; n++) {
@@ -212,11 +210,6 @@ void dbrelease()
             std::fclose(f);
         f = nullptr;
     }
-    releasezeroed(cachearea);
-    releasezeroed(blockpointer);
-    releasezeroed(cacheslots);
-    cachearea = nullptr;
-    blockpointer = nullptr;
-    cacheslots = nullptr;
+    releasecache();
     maxpieces = maxperside = maxidx = maxblocks = cacheblocks = 0;
 }

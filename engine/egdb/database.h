@@ -8,9 +8,6 @@
 // one, and until start-up has run.
 extern int maxpieces;
 
-// 1024-byte cache slots settled at start-up.
-extern int cacheblocks;
-
 // Finds the installed database and sets up its cache; writes progress into
 // text and returns the largest piece count it covers.
 int dbinit(char* text);

@@ -3,22 +3,36 @@
 #include <cstdio>
 
 #include "egdb/blockcoding.h"
-#include "egdb/database.h"
 #include "egdb/dbslices.h"
 #include "interface/textbuffer.h"
 #include "platform/memory.h"
 
+int cacheblocks;
 unsigned char* cachearea;
 unsigned char** blockpointer;
 CacheSlot* cacheslots;
 int cachehead, cachetail;
 
-int allocatecache()
+int allocatecache(int slots, int blocks)
 {
+    cacheblocks = slots;
     cachearea = static_cast<unsigned char*>(allocatezeroed(static_cast<size_t>(cacheblocks) * DBBLOCKSIZE));
-    blockpointer = static_cast<unsigned char**>(allocatezeroed(sizeof(unsigned char*) * maxblocks));
+    blockpointer = static_cast<unsigned char**>(allocatezeroed(sizeof(unsigned char*) * blocks));
     cacheslots = static_cast<CacheSlot*>(allocatezeroed(sizeof(CacheSlot) * cacheblocks));
-    return cachearea && blockpointer && cacheslots;
+    if (cachearea && blockpointer && cacheslots)
+        return 1;
+    releasecache();
+    return 0;
+}
+
+void releasecache()
+{
+    releasezeroed(cachearea);
+    releasezeroed(blockpointer);
+    releasezeroed(cacheslots);
+    cachearea = nullptr;
+    blockpointer = nullptr;
+    cacheslots = nullptr;
 }
 
 namespace {
@@ -50,7 +64,7 @@ int preloadfile(FILE* fp, const char* path, int base, int blocks, bool everybloc
 
 }  // namespace
 
-int dbpreload(char* text)
+int dbpreload(char* text, int eightpieces)
 {
     for (int s = 0; s < cacheblocks; s++)
         cacheslots[s].block = -1;
@@ -68,7 +82,7 @@ int dbpreload(char* text)
         if (full)
             return 1;
     }
-    if (maxpieces == 8) {
+    if (eightpieces) {
         for (int f = 0; f < 15; f++) {
             int bm, bk, wm, wk;
             eightpiececounts(f, &bm, &bk, &wm, &wk);

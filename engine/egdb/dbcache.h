@@ -13,17 +13,24 @@ struct CacheSlot {
                 // its file holds fewer than 1024
 };
 
+// Slots of 1024 bytes, settled by allocatecache.
+extern int cacheblocks;
+
 extern unsigned char* cachearea;
 extern unsigned char** blockpointer;  // maxblocks entries
 extern CacheSlot* cacheslots;
 extern int cachehead, cachetail;
 
-// Obtains the three areas; 0 when any cannot be had.
-int allocatecache();
+// Obtains the three areas for slots slots and blocks addressable blocks;
+// 0 when any cannot be had (the cache then holds nothing).
+int allocatecache(int slots, int blocks);
 
-// Fills the cache from the data files in order; 1 if the cache filled up
-// before the database ended.
-int dbpreload(char* text);
+// Gives the areas back; cacheblocks keeps its size for the about text.
+void releasecache();
+
+// Fills the cache from the data files in order, the fifteen 8-piece files
+// too when eightpieces; 1 if the cache filled up before the database ended.
+int dbpreload(char* text, int eightpieces);
 
 // Links the slots from 0 (most recent) to the last (least recent).
 void setupcachelist();

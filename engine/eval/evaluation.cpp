@@ -3,14 +3,12 @@
 #include "eval/evaluation.h"
 
 #include "board/piececounts.h"
+#include "board/searchply.h"
 #include "egdb/database.h"
-#include "search/statistics.h"
+#include "egdb/dbstatistics.h"
 
 int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
 {
-    leafcount++;
-    leafplysum += ply;
-
     if (bmcount + bkcount == 0)
         return colour == BLACK ? ply - 2000 : 2000 - ply;
     if (wmcount + wkcount == 0)

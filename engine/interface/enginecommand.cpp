@@ -11,6 +11,7 @@
 
 #include "board/piececounts.h"
 #include "egdb/database.h"
+#include "egdb/dbcache.h"
 #include "eval/evaluation.h"
 #include "interface/bookcommands.h"
 #include "interface/dbcommands.h"

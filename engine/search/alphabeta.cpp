@@ -9,6 +9,7 @@
 #include "interface/gamehistory.h"
 #include "search/hashtable.h"
 #include "search/iidsearch.h"
+#include "search/leafevaluation.h"
 #include "search/moveloop.h"
 #include "search/searchcontrol.h"
 #include "search/searchnode.h"
@@ -34,7 +35,7 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
     if (ply >= MAXPLY) {
         leafplysum += ply;
         leafcount++;
-        return evaluation(p, colour, alpha, beta, &error);
+        return leafevaluation(p, colour, alpha, beta, &error);
     }
 
     // alpha' and beta' of the node: the table may narrow the window the
@@ -103,7 +104,7 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
     int staticvalue = 0;
     bool evaluated = false;
     if (!capture && !zone && !pvmark) {
-        staticvalue = evaluation(p, colour, nodealpha, nodebeta, &error);
+        staticvalue = leafevaluation(p, colour, nodealpha, nodebeta, &error);
         evaluated = true;
         int margin = std::max(nodealpha - staticvalue, staticvalue - nodebeta) - error;
         d = adjustdepth(margin, d, &coarsedebt, &finedebt);
@@ -115,13 +116,13 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
     if (d <= 0 && !capture) {
         if (!oppcapture) {
             if (!evaluated)
-                staticvalue = evaluation(p, colour, nodealpha, nodebeta, &error);
+                staticvalue = leafevaluation(p, colour, nodealpha, nodebeta, &error);
             maxply = std::max(maxply, ply);
             return staticvalue;
         }
         if (!zone) {
             if (!evaluated)
-                staticvalue = evaluation(p, colour, nodealpha, nodebeta, &error);
+                staticvalue = leafevaluation(p, colour, nodealpha, nodebeta, &error);
             if (staticvalue > nodebeta + 200 || staticvalue < nodealpha - 60)
                 return staticvalue;
         }

@@ -6,8 +6,9 @@
 #include "board/quietmoves.h"
 #include "egdb/database.h"
 #include "eval/evaluation.h"
-#include "search/moveloop.h"
 #include "search/hashtable.h"
+#include "search/leafevaluation.h"
+#include "search/moveloop.h"
 #include "search/searchcontrol.h"
 #include "search/searchnode.h"
 #include "search/statistics.h"
@@ -55,7 +56,7 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
     int d = depth;
     if (!capture && !zone) {
         int error = 0;
-        int v = evaluation(p, colour, alpha, beta, &error);
+        int v = leafevaluation(p, colour, alpha, beta, &error);
         int margin = std::max(alpha - v, v - beta) - error;
         d = adjustdepth(margin, d, &coarsedebt, &finedebt);
     }

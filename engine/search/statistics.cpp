@@ -1,13 +1,9 @@
 #include "search/statistics.h"
 
-int ply;
 uint64_t nodes;
 int64_t leafcount;
 int64_t leafplysum;
 int maxply;
-int64_t dbprobes;
-int64_t dbhits;
-int64_t dbunknown;
 
 void clearstatistics()
 {

@@ -10,7 +10,7 @@
 #include "board/legalmoves.h"
 #include "book/bookformat.h"
 #include "bookbuild/bookresult.h"
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "support/command.h"
 #include "support/files.h"
 

@@ -8,8 +8,8 @@
 #include "board/hashkeys.h"
 #include "board/legalmoves.h"
 #include "book/bookformat.h"
-#include "host/fen.h"
-#include "match/openings.h"
+#include "notation/fen.h"
+#include "notation/openings.h"
 
 namespace {
 

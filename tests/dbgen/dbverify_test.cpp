@@ -14,10 +14,10 @@
 #include "dbgen/dbreader.h"
 #include "dbgen/sha256.h"
 #include "egdb/blockcoding.h"
-#include "support/generatedset.h"
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/generatedset.h"
 
 namespace fs = std::filesystem;
 

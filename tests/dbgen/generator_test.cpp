@@ -6,10 +6,10 @@
 #include <bit>
 
 #include "board/captures.h"
-#include "support/generatedset.h"
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "storedset.h"
 #include "support/bruteforce.h"
+#include "support/generatedset.h"
 
 namespace {
 

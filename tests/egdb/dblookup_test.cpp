@@ -12,7 +12,7 @@
 #include "dbgen/workfile.h"
 #include "egdb/database.h"
 #include "egdb/dbslices.h"
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "support/generatedset.h"
 #include "support/squarelist.h"
 

@@ -1,8 +1,6 @@
 // The evaluation entry: decided positions, the lazy window, halving and
-// rounding, the statistics and the database step.
+// rounding and the database step.
 #include <gtest/gtest.h>
-
-#include <climits>
 
 #include "board/piececounts.h"
 #include "egdb/database.h"
@@ -173,30 +171,15 @@ TEST_F(Evaluation, DrawishEndingIsHalved)
     EXPECT_EQ(evaluate(p, BLACK, -2000, 2000, &e), q / 2 / 2 * 2);
 }
 
-TEST_F(Evaluation, StatisticsCountEveryCall)
+// A static evaluation counts no leaf: the search does that.
+TEST_F(Evaluation, CountsNoLeaf)
 {
     ply = 4;
     int error = 0;
     evaluate(startposition(), BLACK, -2000, 2000, &error);
-    ply = 9;
-    evaluate(Position{0, 0, sq({21}), 0}, BLACK, -2000, 2000, &error); // decided at once
-    EXPECT_EQ(leafcount, 2);
-    EXPECT_EQ(leafplysum, 13);
+    EXPECT_EQ(leafcount, 0);
+    EXPECT_EQ(leafplysum, 0);
     EXPECT_EQ(dbprobes, 0); // no database: maxpieces is 0
-    EXPECT_EQ(dbhits, 0);
-    EXPECT_EQ(dbunknown, 0);
-}
-
-// Long searches run the sums past the int range.
-TEST_F(Evaluation, StatisticsCountPastTheIntRange)
-{
-    leafplysum = INT_MAX - 1;
-    leafcount = INT_MAX;
-    ply = 5;
-    int error = 0;
-    evaluate(startposition(), BLACK, -2000, 2000, &error);
-    EXPECT_EQ(leafplysum, int64_t{INT_MAX} + 4);
-    EXPECT_EQ(leafcount, int64_t{INT_MAX} + 1);
 }
 
 // Within the database's piece count the database is asked; when it cannot

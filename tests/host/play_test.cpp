@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "host/fen.h"
-#include "host/pdn.h"
+#include "notation/fen.h"
+#include "notation/pdn.h"
 #include "support/command.h"
 #include "support/files.h"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "board/legalmoves.h"
-#include "host/fen.h"
-#include "host/notation.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/positions.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "configfolder.h"
-#include "host/fen.h"
 #include "interface/enginecommand.h"
 #include "interface/textbuffer.h"
+#include "notation/fen.h"
 #include "support/command.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "boardcells.h"
 #include "egdb/database.h"
-#include "host/fen.h"
 #include "interface/getmove.h"
+#include "notation/fen.h"
 #include "support/reference.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
 

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "board/bitcount.h"
-#include "host/fen.h"
-#include "host/notation.h"
 #include "match/arbiter.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
 
 namespace {
 

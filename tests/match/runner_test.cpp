@@ -6,10 +6,10 @@
 
 #include "board/bitcount.h"
 #include "board/hashkeys.h"
-#include "host/fen.h"
-#include "host/pdn.h"
 #include "match/gamepdn.h"
 #include "match/matchrunner.h"
+#include "notation/fen.h"
+#include "notation/pdn.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;

@@ -20,8 +20,8 @@
 
 #include "board/bitcount.h"
 #include "board/legalmoves.h"
-#include "host/fen.h"
-#include "host/notation.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
 
 namespace {
 

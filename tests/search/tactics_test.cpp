@@ -9,8 +9,8 @@
 
 #include "board/captures.h"
 #include "board/legalmoves.h"
-#include "host/fen.h"
-#include "host/notation.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
 #include "search/mtdf.h"
 #include "searchstate.h"
 #include "support/positions.h"

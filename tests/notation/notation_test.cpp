@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/legalmoves.h"
-#include "host/notation.h"
+#include "notation/notation.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
 

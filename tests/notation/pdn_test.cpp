@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "board/legalmoves.h"
-#include "host/fen.h"
-#include "host/pdn.h"
+#include "notation/fen.h"
+#include "notation/pdn.h"
 #include "support/positions.h"
 
 namespace {

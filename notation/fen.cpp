@@ -1,5 +1,5 @@
-#include "host/fen.h"
-#include "host/shown.h"
+#include "notation/fen.h"
+#include "notation/shown.h"
 
 #include <bit>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "dbgen/progress.h"
+#include "progress/progress.h"
 
 #include <unistd.h>
 

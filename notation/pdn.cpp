@@ -1,13 +1,13 @@
-#include "host/pdn.h"
-#include "host/shown.h"
+#include "notation/pdn.h"
+#include "notation/shown.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
 #include "board/legalmoves.h"
-#include "host/fen.h"
-#include "host/notation.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
 
 std::string PdnGame::tag(const std::string& name) const
 {

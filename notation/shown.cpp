@@ -1,4 +1,4 @@
-#include "host/shown.h"
+#include "notation/shown.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#include "host/notation.h"
-#include "host/shown.h"
+#include "notation/notation.h"
+#include "notation/shown.h"
 
 #include <algorithm>
 #include <cctype>

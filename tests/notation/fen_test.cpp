@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
 

@@ -1,12 +1,12 @@
-#include "match/openings.h"
+#include "notation/openings.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "board/legalmoves.h"
-#include "host/fen.h"
-#include "host/notation.h"
-#include "host/pdn.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "notation/pdn.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What an error message quotes of outside input: one printable, short line.
 #include <gtest/gtest.h>
 
-#include "host/shown.h"
+#include "notation/shown.h"
 #include "support/command.h"
 
 TEST(Shown, EscapesAndShortensWhatItQuotes)

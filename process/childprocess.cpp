@@ -1,4 +1,4 @@
-#include "match/childprocess.h"
+#include "process/childprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,0 +1,3 @@
+#include "board/searchply.h"
+
+int ply;
