@@ -138,9 +138,13 @@ int sethashsize(const Words& words, char* text)
 {
     int mb;
     int saved = 1;
-    if (readnumber(words.w3, &mb) && validhashsize(mb) && resizehashtable(mb * 131072)) {
+    // Game programs send the size they read before the start-up: the
+    // table is made once, by the start-up, and a size already in force is
+    // not stored again over a value another process may have set since.
+    if (readnumber(words.w3, &mb) && validhashsize(mb) && ((hashtable != nullptr && hashentries == mb * 131072) || resizehashtable(mb * 131072))) {
+        if (mb != hashsize)
+            saved = savesetting(HASHSIZEVALUE, mb);
         hashsize = mb;
-        saved = savesetting(HASHSIZEVALUE, hashsize);
     }
     std::snprintf(text, TEXTSIZE, "hash size set to %i%s%s", hashsize, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;

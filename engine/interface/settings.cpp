@@ -40,15 +40,17 @@ void loadsettings()
     int created = 0;
     if (!opensettingskey(SETTINGSKEY, &created))
         return;
+    // A process starting beside this one may have stored a value since the
+    // file was made: the defaults fill in only what is missing, and what
+    // the store then holds is read.
     if (created) {
-        writesettingvalue(HASHSIZEVALUE, hashsize);
-        writesettingvalue(DBMBYTESVALUE, dbmbytes);
-        writesettingvalue(USEBOOKVALUE, usebook);
-    } else {
-        readsetting(HASHSIZEVALUE, &hashsize, validhashsize);
-        readsetting(DBMBYTESVALUE, &dbmbytes, validdbmbytes);
-        readsetting(USEBOOKVALUE, &usebook, nullptr);
+        addsettingvalue(HASHSIZEVALUE, hashsize);
+        addsettingvalue(DBMBYTESVALUE, dbmbytes);
+        addsettingvalue(USEBOOKVALUE, usebook);
     }
+    readsetting(HASHSIZEVALUE, &hashsize, validhashsize);
+    readsetting(DBMBYTESVALUE, &dbmbytes, validdbmbytes);
+    readsetting(USEBOOKVALUE, &usebook, nullptr);
     writesettingtext(VERSIONVALUE, versionstring);
     closesettingskey();
 }

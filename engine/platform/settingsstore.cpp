@@ -50,6 +50,14 @@ int writesettingvalue(const char* name, int value)
                                      sizeof data) == ERROR_SUCCESS;
 }
 
+int addsettingvalue(const char* name, int value)
+{
+    DWORD type = 0, size = 0;
+    if (keyopen && RegQueryValueExA(openkey, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS)
+        return 1;
+    return writesettingvalue(name, value);
+}
+
 int writesettingtext(const char* name, const char* text)
 {
     // The terminating NUL is part of a REG_SZ value.
@@ -90,6 +98,8 @@ int settingsfilepath(const char*, char*, int)
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -138,14 +148,9 @@ int readlines(const std::string& path, std::vector<std::string>* lines)
     // Only a regular file is a settings file: opening a FIFO or a device
     // could wait for ever or read without end, so the open does not block
     // and anything else counts as unreadable.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openregular(path.c_str(), O_RDONLY);
     if (fd < 0)
         return errno == ENOENT ? 0 : -1;
-    struct stat s;
-    if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
-        close(fd);
-        return -1;
-    }
     FILE* f = fdopen(fd, "rb");
     if (f == nullptr) {
         close(fd);
@@ -236,10 +241,12 @@ bool commit(const std::string& path, const std::vector<std::string>& lines)
     if (text.size() > MAXFILESIZE)
         return false;
     std::string temp = path + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Whatever holds the temporary name (a FIFO would block the open) is
+    // refused unless it is a regular file of ours to cut.
+    int fd = openregular(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    bool ok = writeall(fd, text) && fsync(fd) == 0;
+    bool ok = fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0 && writeall(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;
@@ -247,7 +254,10 @@ bool commit(const std::string& path, const std::vector<std::string>& lines)
     return false;
 }
 
-int setline(const char* name, const std::string& text)
+// Sets the line of name to text; when onlyifmissing, a line the file
+// already holds for name is left as it is. The file is written only when
+// its text changes.
+int setline(const char* name, const std::string& text, bool onlyifmissing)
 {
     std::string key(name);
     if (!openkey.open || key.empty() || key.find('=') != std::string::npos || !storable(key) || key[0] == '#' ||
@@ -266,6 +276,7 @@ int setline(const char* name, const std::string& text)
     }
     if (found == 0)
         lines = {HEADER};
+    std::vector<std::string> before = lines;
     bool placed = false;
     for (size_t i = 0; i < lines.size();) {
         std::string n, v;
@@ -274,14 +285,15 @@ int setline(const char* name, const std::string& text)
                 lines.erase(lines.begin() + static_cast<long>(i));
                 continue;
             }
-            lines[i] = key + "=" + text;
+            if (!onlyifmissing)
+                lines[i] = key + "=" + text;
             placed = true;
         }
         i++;
     }
     if (!placed)
         lines.push_back(key + "=" + text);
-    bool written = commit(openkey.path, lines);
+    bool written = lines == before || commit(openkey.path, lines);
     releaselock(lock);
     if (!written)
         return 0;
@@ -367,12 +379,17 @@ int readsettingvalue(const char* name, int* value)
 
 int writesettingvalue(const char* name, int value)
 {
-    return setline(name, std::to_string(value));
+    return setline(name, std::to_string(value), false);
+}
+
+int addsettingvalue(const char* name, int value)
+{
+    return setline(name, std::to_string(value), true);
 }
 
 int writesettingtext(const char* name, const char* text)
 {
-    return setline(name, text);
+    return setline(name, text, false);
 }
 
 void closesettingskey()

@@ -15,6 +15,10 @@ int readsettingvalue(const char* name, int* value);
 int writesettingvalue(const char* name, int value);
 int writesettingtext(const char* name, const char* text);
 
+// Writes a 4-byte value only where the store holds none for name, so that a
+// default never replaces a value another process stored meanwhile.
+int addsettingvalue(const char* name, int value);
+
 void closesettingskey();
 
 // Where the key lives on disk: the configuration folder

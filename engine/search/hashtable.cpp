@@ -11,6 +11,10 @@ int hashentries = 4194304; // 32 MB
 
 int allocatehashtable()
 {
+    // A size set before the start-up made the table already, written
+    // through: making it again would write 2 GB twice.
+    if (hashtable != nullptr)
+        return 1;
     HashEntry* table = static_cast<HashEntry*>(std::malloc((static_cast<size_t>(hashentries) + 2) * sizeof(HashEntry)));
     if (table == nullptr)
         return 0;

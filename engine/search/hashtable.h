@@ -15,7 +15,8 @@ struct HashEntry {
 extern HashEntry* hashtable; // hashentries + 2 slots
 extern int hashentries;      // a power of two: the slot mask is hashentries - 1
 
-// Allocates hashtable for hashentries; returns 0 when memory is short.
+// Allocates hashtable for hashentries, unless a resize made it already;
+// returns 0 when memory is short.
 int allocatehashtable();
 
 // Empties every slot.

@@ -212,4 +212,28 @@ TEST(NewLoad, TheStartUpRunsOnceWhicheverCommandComesFirst)
     }
 }
 
+// A game program sends the size it read before the first move: the table
+// is made once, by that set, and the start-up keeps it (making it again
+// wrote all of it twice, 1.7 s for 2047 MB). A size already in force is
+// not stored again, over a value another process set meanwhile.
+TEST(NewLoad, ASizeSentBeforeTheStartUpMakesTheTableOnceAndIsNotWrittenBack)
+{
+    std::string folder = newconfigfolder();
+    writefile(storefile(folder), "Hashsize=16\n");
+    innewload(folder, [&](Checks& c) {
+        c.expect(command("get hashsize") == "16", "stored size read");
+        // Another process changes the size.
+        writefile(storefile(folder), "Hashsize=64\n");
+        c.expect(command("set hashsize 16") == "hash size set to 16", "set reply");
+        c.expect(readfile(storefile(folder)) == "Hashsize=64\n",
+                 "the size read was written back: " + readfile(storefile(folder)));
+        HashEntry* table = hashtable;
+        c.expect(table != nullptr && hashentries == 2097152, "the set made the table");
+        command("name");
+        c.expect(enginestarted && hashtable == table, "the start-up made the table again");
+        c.expect(command("set hashsize 32") == "hash size set to 32", "a new size");
+        c.expect(readfile(storefile(folder)) == "Hashsize=32\n", "a change is stored: " + readfile(storefile(folder)));
+    });
+}
+
 }  // namespace

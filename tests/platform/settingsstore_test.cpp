@@ -373,3 +373,48 @@ TEST_F(Store, NoTemporaryFilesPileUpAndNoWriteMakesAFileUnreadable)
     EXPECT_EQ(v, 8);
     closesettingskey();
 }
+
+// A FIFO left at the temporary name (the file a write goes through before
+// its rename) is refused at once: the write fails, nothing waits for a
+// reader, and the settings file stays as it was.
+TEST_F(Store, AFifoAtTheTemporaryNameIsRefusedWithoutWaiting)
+{
+    int created = -1;
+    ASSERT_EQ(opensettingskey(KEY, &created), 1);
+    ASSERT_EQ(writesettingvalue("Hashsize", 64), 1);
+    std::string before = readfile(file);
+    ASSERT_EQ(mkfifo((file + ".new").c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10);  // a blocked open ends the child, and the case fails
+        _exit(writesettingvalue("Hashsize", 128) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(readfile(file), before);
+    EXPECT_EQ(std::filesystem::status(file + ".new").type(), std::filesystem::file_type::fifo);
+}
+
+// A value another process stored after this one made the file is never
+// replaced by a default, and what is already stored is not written again.
+TEST_F(Store, DefaultsFillOnlyWhatIsMissingAndUnchangedLinesAreNotWritten)
+{
+    int created = -1;
+    ASSERT_EQ(opensettingskey(KEY, &created), 1);
+    ASSERT_EQ(created, 1);
+    // Meanwhile another process stores its hash size.
+    writefile(file, "# other\nHashsize=256\n");
+    EXPECT_EQ(addsettingvalue("Hashsize", 8), 1);
+    EXPECT_EQ(addsettingvalue("DBcachesize", 64), 1);
+    int v = 0;
+    EXPECT_EQ(readsettingvalue("Hashsize", &v), 1);
+    EXPECT_EQ(v, 256);
+    EXPECT_EQ(readfile(file), "# other\nHashsize=256\nDBcachesize=64\n");
+    // The same value again leaves the file untouched (not even replaced).
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    EXPECT_EQ(writesettingvalue("Hashsize", 256), 1);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
