@@ -252,8 +252,11 @@ bool buildbook(const BookBuildOptions& o, BookBuildSummary* summary, std::string
     std::string bytes;
     if (!layoutbook(records, &bytes, &summary->slots, error))
         return false;
-    if (!writeatomically(o.out, bytes.data(), bytes.size(), error))
+    std::string why;
+    if (!writeatomically(o.out, bytes.data(), bytes.size(), &why)) {
+        *error = cannot("write", o.out, why);
         return false;
+    }
     summary->positions = total;
     summary->records = static_cast<long>(records.size());
     if (!o.keepwork) {

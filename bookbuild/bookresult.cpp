@@ -1,8 +1,12 @@
 #include "bookbuild/bookresult.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "files/regularfile.h"
+#include "notation/shown.h"
 
 std::string formatresult(const BookResult& r)
 {
@@ -30,13 +34,20 @@ bool parseresult(const std::string& line, BookResult* r)
 bool BookWork::open(const std::string& path, const std::string& settings, std::string* error)
 {
     results_.clear();
+    // A FIFO or a device in the work file's place would block or never end.
+    std::error_code ec;
+    std::string why;
+    if (std::filesystem::exists(path, ec) && !isregularfile(path, &why)) {
+        *error = cannot("read", path, why);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     bool fresh = !in;
     bool cut = false;
     if (in) {
         std::string line;
         if (!std::getline(in, line) || line != settings) {
-            *error = path + " was written by a build with other settings (" + line +
+            *error = shown(path, 200) + " was written by a build with other settings (" + shown(line) +
                      "); remove it or build with those";
             return false;
         }
@@ -48,9 +59,9 @@ bool BookWork::open(const std::string& path, const std::string& settings, std::s
                 results_[r.fen] = r;
         }
     }
-    file_ = std::fopen(path.c_str(), "a");
+    file_ = fopenforwriting(path, "a", false, &why);
     if (file_ == nullptr) {
-        *error = "cannot write " + path;
+        *error = cannot("write", path, why);
         return false;
     }
     if (fresh)

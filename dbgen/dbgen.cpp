@@ -20,6 +20,7 @@
 #include "dbgen/workfile.h"
 #include "egdb/installation.h"
 #include "files/atomicwrite.h"
+#include "notation/shown.h"
 #include "progress/progress.h"
 
 namespace fs = std::filesystem;
@@ -211,11 +212,14 @@ int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int
                 return;
             }
             // The data file first: an index names a complete data file.
-            if (!writeatomically((fs::path(options_.out) / datafilename(pieces)).string(), data.data(),
-                                 data.size(), &error) ||
-                !writeatomically((fs::path(options_.out) / indexfilename(pieces)).string(), index.data(),
-                                 index.size(), &error)) {
-                failure(error);
+            std::string datapath = (fs::path(options_.out) / datafilename(pieces)).string();
+            std::string indexpath = (fs::path(options_.out) / indexfilename(pieces)).string();
+            if (!writeatomically(datapath, data.data(), data.size(), &error)) {
+                failure(cannot("write", datapath, error));
+                return;
+            }
+            if (!writeatomically(indexpath, index.data(), index.size(), &error)) {
+                failure(cannot("write", indexpath, error));
                 return;
             }
             coded->clear();
@@ -244,8 +248,9 @@ bool Build::writechecksums()
             list += digest + "  " + name + "\n";
         }
     std::string error;
-    if (!writeatomically((fs::path(options_.out) / CHECKSUMFILE).string(), list.data(), list.size(), &error)) {
-        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+    std::string listpath = (fs::path(options_.out) / CHECKSUMFILE).string();
+    if (!writeatomically(listpath, list.data(), list.size(), &error)) {
+        std::fprintf(stderr, "tolm: %s\n", cannot("write", listpath, error).c_str());
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "egdb/blockcoding.h"
+#include "files/regularfile.h"
+#include "notation/shown.h"
 
 namespace {
 
@@ -96,9 +98,14 @@ bool parseline(const std::string& s, IndexedSlice* out, std::string* why)
 
 bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, std::string* error)
 {
+    std::string why;
+    if (!isregularfile(path, &why)) {
+        *error = cannot("read", path, why);
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
-        *error = "cannot read " + path;
+        *error = "cannot read " + shown(path, 200);
         return false;
     }
     slices->clear();
@@ -108,16 +115,16 @@ bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, s
         s.line = number;
         std::string why;
         if (!parseline(line, &s, &why)) {
-            *error = path + ":" + std::to_string(number) + ": " + why;
+            *error = shown(path, 200) + ":" + std::to_string(number) + ": " + why;
             return false;
         }
         if (s.key.nbm + s.key.nbk == 0 || s.key.nwm + s.key.nwk == 0 || (s.key.nbm == 0 && s.key.bmrank != 0) ||
             (s.key.nwm == 0 && s.key.wmrank != 0)) {
-            *error = path + ":" + std::to_string(number) + ": no position has these pieces and ranks";
+            *error = shown(path, 200) + ":" + std::to_string(number) + ": no position has these pieces and ranks";
             return false;
         }
         if (!s.single && s.index.back() >= slicesize(s.key)) {
-            *error = path + ":" + std::to_string(number) + ": a block starts past the end of the slice";
+            *error = shown(path, 200) + ":" + std::to_string(number) + ": a block starts past the end of the slice";
             return false;
         }
         slices->push_back(std::move(s));

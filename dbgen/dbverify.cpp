@@ -22,7 +22,9 @@
 #include "egdb/blockcoding.h"
 #include "egdb/dbresults.h"
 #include "egdb/installation.h"
+#include "files/regularfile.h"
 #include "notation/fen.h"
+#include "notation/shown.h"
 #include "progress/progress.h"
 
 namespace fs = std::filesystem;
@@ -89,9 +91,12 @@ void Checker::fault(const std::string& message)
 bool Checker::checksums()
 {
     fs::path list = fs::path(options_.folder) / CHECKSUMFILE;
-    std::ifstream in(list);
+    std::string why;
+    std::ifstream in;
+    if (isregularfile(list.string(), &why))
+        in.open(list);
     if (!in) {
-        fault("no checksum list " + list.string());
+        fault("no checksum list " + shown(list.string(), 200));
         return false;
     }
     std::map<std::string, std::string> want;
@@ -100,7 +105,7 @@ bool Checker::checksums()
         std::istringstream words(line);
         std::string digest, name;
         if (!(words >> digest >> name) || digest.size() != 64 || name.find('/') != std::string::npos) {
-            fault(list.string() + ": malformed line '" + line + "'");
+            fault(shown(list.string(), 200) + ": malformed line '" + shown(line) + "'");
             return false;
         }
         want[name] = digest;
@@ -137,9 +142,13 @@ bool Checker::load(int pieces)
         fault(error);
         return false;
     }
+    if (!isregularfile((folder / datafilename(pieces)).string(), &error)) {
+        fault(cannot("read", (folder / datafilename(pieces)).string(), error));
+        return false;
+    }
     std::ifstream in(folder / datafilename(pieces), std::ios::binary);
     if (!in) {
-        fault("cannot read " + (folder / datafilename(pieces)).string());
+        fault("cannot read " + shown((folder / datafilename(pieces)).string(), 200));
         return false;
     }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "files/regularfile.h"
+
 namespace {
 
 constexpr uint32_t K[64] = {
@@ -99,7 +101,8 @@ std::string Sha256::hexdigest()
 
 std::string sha256file(const std::string& path)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::string error;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fopenforreading(path, &error), std::fclose);
     if (!f)
         return "";
     Sha256 sha;

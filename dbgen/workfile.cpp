@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "files/atomicwrite.h"
+#include "files/regularfile.h"
+#include "notation/shown.h"
 
 namespace {
 
@@ -48,14 +50,20 @@ bool saveworkfile(const std::string& path, const MaterialClass& c, const SolvedT
         }
         words.insert(words.end(), v->words().begin(), v->words().end());
     }
-    return writeatomically(path, words.data(), words.size() * 8, error);
+    std::string why;
+    if (!writeatomically(path, words.data(), words.size() * 8, &why)) {
+        *error = cannot("write", path, why);
+        return false;
+    }
+    return true;
 }
 
 bool loadworkfile(const std::string& path, const MaterialClass& c, SolvedTable* table, std::string* error)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::string why;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fopenforreading(path, &why), std::fclose);
     if (!f) {
-        *error = "cannot read " + path;
+        *error = cannot("read", path, why);
         return false;
     }
     std::string h = header(c);
@@ -74,7 +82,7 @@ bool loadworkfile(const std::string& path, const MaterialClass& c, SolvedTable* 
         table->release(pairslices(c)[0]);
         if (pairslices(c).size() > 1)
             table->release(pairslices(c)[1]);
-        *error = path + " is not a complete values file of class " + classname(c);
+        *error = shown(path, 200) + " is not a complete values file of class " + classname(c);
         return false;
     }
     return true;

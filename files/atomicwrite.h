@@ -6,4 +6,6 @@
 
 // Writes a whole file under a temporary name and renames it into place, so
 // that an interrupted run never leaves a partial file under the real name.
-bool writeatomically(const std::string& path, const void* bytes, size_t size, std::string* error);
+// Refuses a path that is there and not a regular file. On failure *why is
+// the reason alone; the caller names the file.
+bool writeatomically(const std::string& path, const void* bytes, size_t size, std::string* why);

@@ -16,6 +16,7 @@
 #include "board/legalmoves.h"
 #include "book/bookformat.h"
 #include "bookbuild/bookbuilder.h"
+#include "files/regularfile.h"
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/verbline.h"
@@ -27,6 +28,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Where book build writes without --out.
+constexpr const char* BUILTBOOK = "book.bin";
 
 std::string datapath(const std::string& relative)
 {
@@ -78,7 +82,7 @@ int build(const Args& args)
         ->check(wholenumber(1, 1024));
     line.app.add_option("--db", database, "let the workers use the endgame database (default off)")
         ->check(CLI::IsMember({"on", "off"}));
-    line.app.add_option("--out", o.out, "the book file (default " + std::string(BOOKFILE) + " of the data folder)")
+    line.app.add_option("--out", o.out, "the book file (default " + std::string(BUILTBOOK) + " in the current folder)")
         ->type_name("FILE");
     line.app.add_flag("--keep-work", o.keepwork, "keep the work file of finished positions (FILE.work) afterwards");
     bool quiet = false;
@@ -102,15 +106,25 @@ int build(const Args& args)
         s.name = "start";
         o.roots.insert(o.roots.begin(), s);
     }
+    // A build never replaces the engine's book unless told to: the data
+    // folder's engines/book.bin is, in a checkout, the book that ships.
     if (o.out.empty())
-        o.out = datapath(BOOKFILE);
+        o.out = BUILTBOOK;
     o.out = fs::absolute(o.out).string();
     o.work = o.out + ".work";
+    // The output is a file (a rename over a FIFO or a device would put a
+    // file in its place) and none of the inputs.
+    for (const std::string& output : {o.out, o.work})
+        if (!replaceable(output, &error))
+            return line.refuse(cannot("write", output, error));
+    for (const std::string& input : {from, librarypath(), commandpath()})
+        if (!input.empty() && (samefile(o.out, input) || samefile(o.work, input)))
+            return line.refuse("--out " + shown(o.out, 200) + " is an input of the build (" + shown(input, 200) + ")");
     o.command = commandpath();
     o.engine = librarypath();
     o.datafolder = datafolderpath();
     if (o.database && !fs::exists(o.datafolder + "/db/db2.idx"))
-        return line.refuse("--db on needs an endgame database in " + o.datafolder + "/db");
+        return line.refuse("--db on needs an endgame database in " + shown(o.datafolder, 200) + "/db");
     BookBuildSummary s;
     if (!buildbook(o, &s, &error)) {
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
@@ -137,7 +151,12 @@ bool openbook(std::string* path, std::vector<BookEntry>* table, int* status)
     int count = 0;
     char why[256];
     if (!readbookfile(path->c_str(), &entries, &count, why, sizeof why)) {
-        *status = fail(why);
+        // The reason names the file as given: quoted, like any outside input.
+        std::string reason = why;
+        size_t at = reason.find(*path);
+        if (at != std::string::npos)
+            reason.replace(at, path->size(), shown(*path, 200));
+        *status = fail(reason);
         return false;
     }
     table->assign(entries, entries + count);

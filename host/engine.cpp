@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/regularfile.h"
+#include "notation/shown.h"
+
 std::string enginepath;
 std::string datafolder;
 
@@ -119,10 +122,20 @@ std::string datafolderpath()
 bool loadengine(Engine* engine, std::string* error)
 {
     std::string path = enginepath.empty() ? besidecommand("libtolm.so") : enginepath;
+    // The loader would wait for ever on a FIFO: a file named is a file.
+    std::string why;
+    if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) == 0 && !isregularfile(path, &why)) {
+        *error = "cannot load the engine " + shown(path, 200) + ": " + why;
+        return false;
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* why = dlerror();
-        *error = "cannot load the engine " + path + ": " + (why ? why : "unknown error");
+        // The loader's reason starts with the name again.
+        const char* said = dlerror();
+        std::string reason = said ? said : "unknown error";
+        if (reason.compare(0, path.size() + 2, path + ": ") == 0)
+            reason.erase(0, path.size() + 2);
+        *error = "cannot load the engine " + shown(path, 200) + ": " + shown(reason, 200);
         return false;
     }
     engine->handle = handle;
@@ -140,7 +153,7 @@ const Engine* requireengine(const char* exportname, bool start)
     std::string error;
     if (!loaded) {
         if (!datafolder.empty() && chdir(datafolder.c_str()) != 0) {
-            std::fprintf(stderr, "tolm: cannot enter the data folder %s\n", datafolder.c_str());
+            std::fprintf(stderr, "tolm: cannot enter the data folder %s\n", shown(datafolder, 200).c_str());
             return nullptr;
         }
         if (!loadengine(&engine, &error)) {

@@ -1,5 +1,6 @@
 #include "match/matchrunner.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "files/regularfile.h"
 #include "match/gamepdn.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
@@ -179,7 +181,7 @@ bool Slot::play(GameRecord* r, std::string* error)
         std::string fen = formatfen(g.position(), side);
         Reply reply = players_[e].go(fen, budget, limitfor(budget));
         if (reply.kind == ReplyKind::Crash) {
-            fault(r, g, e, Ending::Crash, "the process ended (" + reply.text + ")");
+            fault(r, g, e, Ending::Crash, "the process ended (" + shown(reply.text) + ")");
             break;
         }
         if (reply.kind == ReplyKind::Stall) {
@@ -224,9 +226,18 @@ class PdnWriter {
 public:
     bool open(const std::string& path, std::string* error)
     {
-        out_.open(path, std::ios::binary | std::ios::trunc);
+        // Only a file, a terminal or a pipe someone reads: never a FIFO
+        // that waits for ever or a device.
+        std::string why;
+        int fd = openforwriting(path, O_TRUNC, true, &why);
+        if (fd < 0) {
+            *error = cannot("write", path, why);
+            return false;
+        }
+        close(fd);
+        out_.open(path, std::ios::binary | std::ios::app);
         if (!out_) {
-            *error = "cannot write " + path;
+            *error = "cannot write " + shown(path, 200);
             return false;
         }
         return true;
@@ -256,9 +267,16 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     std::error_code ec;
     std::filesystem::create_directories(o.workfolder, ec);
     Shared shared(o);
+    std::string why;
+    int logfd = openforwriting(o.logpath, O_APPEND, true, &why);
+    if (logfd < 0) {
+        *error = cannot("write", o.logpath, why);
+        return false;
+    }
+    close(logfd);
     shared.log.open(o.logpath, std::ios::app);
     if (!shared.log) {
-        *error = "cannot write " + o.logpath;
+        *error = "cannot write " + shown(o.logpath, 200);
         return false;
     }
     PdnWriter pdn;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "notation/shown.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,7 +65,7 @@ bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limi
     for (const auto& [option, value] : spec.options) {
         Reply o = ask("set " + option + " " + value, limit);
         if (o.kind != ReplyKind::Move || o.text != "ok") {
-            *error = "the engine refused set " + option + " " + value + ": " + o.text;
+            *error = "the engine refused set " + shown(option) + " " + shown(value) + ": " + shown(o.text);
             child_.stop();
             return false;
         }

@@ -1,14 +1,18 @@
 #include "notation/openings.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "board/legalmoves.h"
+#include "files/regularfile.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "notation/pdn.h"
+#include "notation/shown.h"
 
 namespace {
+
+// A deck is kilobytes; far more is not one.
+constexpr size_t MAXDECKBYTES = 16u << 20;
 
 std::string trim(const std::string& s)
 {
@@ -25,7 +29,7 @@ bool readpdnopenings(const std::string& text, const std::string& path, std::vect
     std::vector<PdnGame> games;
     std::string why;
     if (!parsepdn(text, &games, &why)) {
-        *error = path + " " + why;
+        *error = shown(path, 200) + " " + why;
         return false;
     }
     for (size_t g = 0; g < games.size(); g++) {
@@ -33,7 +37,7 @@ bool readpdnopenings(const std::string& text, const std::string& path, std::vect
         int colour;
         std::vector<Move> moves;
         if (!replaypdn(games[g], &p, &colour, &moves, &why)) {
-            *error = path + " game " + std::to_string(g + 1) + ": " + why;
+            *error = shown(path, 200) + " game " + std::to_string(g + 1) + ": " + why;
             return false;
         }
         for (const Move& m : moves) {
@@ -70,14 +74,13 @@ bool openingfrommoves(const std::string& line, Opening* opening, std::string* er
 
 bool readopenings(const std::string& path, std::vector<Opening>* openings, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
+    // Decks of openings are kilobytes; /dev/zero or a FIFO is refused.
+    std::string text;
+    std::string why;
+    if (!readwholefile(path, MAXDECKBYTES, &text, &why)) {
+        *error = cannot("read", path, why);
         return false;
     }
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string text = whole.str();
     openings->clear();
     if (text.find('[') != std::string::npos)
         return readpdnopenings(text, path, openings, error);
@@ -93,13 +96,13 @@ bool readopenings(const std::string& path, std::vector<Opening>* openings, std::
                       ? parsefen(line, &o.position, &o.colour, &why) && (o.name = line, true)
                       : openingfrommoves(line, &o, &why);
         if (!ok) {
-            *error = path + " line " + std::to_string(number) + ": " + why;
+            *error = shown(path, 200) + " line " + std::to_string(number) + ": " + why;
             return false;
         }
         openings->push_back(o);
     }
     if (openings->empty()) {
-        *error = path + " holds no openings";
+        *error = shown(path, 200) + " holds no openings";
         return false;
     }
     return true;

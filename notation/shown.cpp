@@ -27,3 +27,8 @@ std::string shown(const std::string& text, size_t longest)
         out += "...";
     return out;
 }
+
+std::string cannot(const std::string& verb, const std::string& path, const std::string& why)
+{
+    return "cannot " + verb + " " + shown(path, 200) + ": " + why;
+}

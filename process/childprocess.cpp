@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,9 +101,13 @@ bool ChildProcess::start(const ChildSpawn& spawn, std::string* error)
         dup2(tochild[0], STDIN_FILENO);
         dup2(fromchild[1], STDOUT_FILENO);
         if (!spawn.stderrfile.empty()) {
-            int fd = open(spawn.stderrfile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (fd >= 0)
+            // Not waiting on a FIFO in its place, and nothing but a file.
+            int fd = open(spawn.stderrfile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0644);
+            struct stat s;
+            if (fd >= 0 && fstat(fd, &s) == 0 && S_ISREG(s.st_mode))
                 dup2(fd, STDERR_FILENO);
+            if (fd > STDERR_FILENO)
+                close(fd);
         }
         if (spawn.cpu >= 0)
             sched_setaffinity(0, sizeof cpus, &cpus);

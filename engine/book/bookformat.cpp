@@ -1,4 +1,5 @@
 #include "book/bookformat.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,7 @@ int readbookfile(const char* path, BookEntry** table, int* count, char* why, int
 {
     *table = nullptr;
     *count = 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = fopenregular(path, "rb");
     if (f == nullptr) {
         std::snprintf(why, static_cast<size_t>(whysize), "no book (no %s)", path);
         return 0;

@@ -11,6 +11,7 @@
 #include "egdb/installation.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
+#include "platform/regularfile.h"
 
 int maxpieces;
 int maxperside;
@@ -24,7 +25,7 @@ namespace {
 
 bool readable(const char* path)
 {
-    FILE* f = std::fopen(path, "r");
+    FILE* f = fopenregular(path, "r");
     if (!f)
         return false;
     std::fclose(f);
@@ -184,12 +185,12 @@ int dbstart(char* text, int slots)
 
     for (int n = 2; n <= 7; n++) {
         std::snprintf(path, sizeof path, "db/db%i.cpr", n);
-        dbfp[n - 2] = std::fopen(path, "rb");
+        dbfp[n - 2] = fopenregular(path, "rb");
     }
     if (maxpieces == 8)
         for (int f = 0; f < 15; f++) {
             eightpiecename(f, "cpr", path, sizeof path);
-            dbfp[6 + f] = std::fopen(path, "rb");
+            dbfp[6 + f] = fopenregular(path, "rb");
             if (!dbfp[6 + f])
                 std::printf("\n%s: dbfp[%i] is null!", path, 6 + f);
         }

@@ -8,12 +8,13 @@
 #include "egdb/dbcache.h"
 #include "egdb/dbslices.h"
 #include "egdb/positionindex.h"
+#include "platform/regularfile.h"
 
 namespace {
 
 void logoverflow(const SliceKey& k, uint32_t index)
 {
-    FILE* f = std::fopen("dberr.txt", "a");
+    FILE* f = fopenregular("dberr.txt", "a");
     if (!f)
         return;
     std::fprintf(f, "db index overflow in bm %u bk %u wm %u wk %u bmrank %u wmrank %u index %u\n", k.nbm, k.nbk,

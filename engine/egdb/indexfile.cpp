@@ -8,6 +8,7 @@
 
 #include "egdb/dbresults.h"
 #include "egdb/dbslices.h"
+#include "platform/regularfile.h"
 
 DbSlice dbslices[5][5][5][5][7][7][2];
 
@@ -26,7 +27,7 @@ bool inrange(int v, int high)
 int parseindexfile(const char* path, int blockbase, int filenumber)
 {
     std::printf("\nparsing index file %s", path);
-    FILE* fp = std::fopen(path, "r");
+    FILE* fp = fopenregular(path, "r");
     if (!fp) {
         std::printf("\ncannot open index file %s", path);
         return -1;
