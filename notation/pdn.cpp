@@ -32,6 +32,13 @@ namespace {
 
 constexpr size_t LINEWIDTH = 80;
 
+// What one text may build: well above any real collection, well below what
+// exhausts memory (a 64 MB file of "* " was 32 million empty games, 2.7 GB).
+constexpr size_t MAXGAMES = 200000;
+constexpr size_t MAXGAMEMOVES = 5000;
+constexpr size_t MAXFILEMOVES = 4000000;
+constexpr size_t MAXTAGS = 100;
+
 bool ismarker(const std::string& s)
 {
     for (const char* m : {"1-0", "0-1", "1/2-1/2", "*", "2-0", "0-2", "1-1", "0-0"})
@@ -164,7 +171,7 @@ bool readtag(Reader& r, PdnGame* game)
         return r.fail(r.line, r.column, "expected a tag name after '['");
     skipspace(r);
     if (r.done() || r.peek() != '"')
-        return r.fail(r.line, r.column, "tag " + name + " has no quoted value");
+        return r.fail(r.line, r.column, "tag " + shown(name) + " has no quoted value");
     int line = r.line, column = r.column;
     r.advance();
     std::string value;
@@ -172,14 +179,14 @@ bool readtag(Reader& r, PdnGame* game)
     // rest of the file.
     while (true) {
         if (r.done() || r.peek() == '\n')
-            return r.fail(line, column, "unterminated value of tag " + name);
+            return r.fail(line, column, "unterminated value of tag " + shown(name));
         char c = r.peek();
         r.advance();
         if (c == '"')
             break;
         if (c == '\\') {
             if (r.done() || r.peek() == '\n')
-                return r.fail(line, column, "unterminated value of tag " + name);
+                return r.fail(line, column, "unterminated value of tag " + shown(name));
             c = r.peek();
             r.advance();
         }
@@ -187,8 +194,10 @@ bool readtag(Reader& r, PdnGame* game)
     }
     skipspace(r);
     if (r.done() || r.peek() != ']')
-        return r.fail(r.line, r.column, "expected ']' to close tag " + name);
+        return r.fail(r.line, r.column, "expected ']' to close tag " + shown(name));
     r.advance();
+    if (game->tags.size() >= MAXTAGS)
+        return r.fail(line, column, "a game with more than " + std::to_string(MAXTAGS) + " tags");
     game->tags.emplace_back(name, value);
     return true;
 }
@@ -249,7 +258,7 @@ bool readword(Reader& r, Word* kind, std::string* text)
             return r.fail(line, restcolumn, notmove);
         if (j - start > 2 || n < 1 || n > 32)
             return r.fail(line, restcolumn + static_cast<int>(start),
-                          "square " + rest.substr(start, j - start) + " is outside 1..32");
+                          "square " + shown(rest.substr(start, j - start)) + " is outside 1..32");
         squares++;
         if (j < rest.size() && (rest[j] == '-' || rest[j] == 'x' || rest[j] == 'X')) {
             j++;
@@ -320,6 +329,14 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
         r.at = 3;
     PdnGame game;
     bool open = false;  // the game has tags or moves
+    size_t moves = 0;
+    auto toomany = [&](bool move, int line, int column) {
+        std::string what = !move && games->size() >= MAXGAMES        ? std::to_string(MAXGAMES) + " games"
+                           : move && game.moves.size() >= MAXGAMEMOVES ? std::to_string(MAXGAMEMOVES) + " moves in a game"
+                           : move && moves >= MAXFILEMOVES             ? std::to_string(MAXFILEMOVES) + " moves"
+                                                                       : "";
+        return !what.empty() && !r.fail(line, column, "more than " + what + ", more than a PDN file here may hold");
+    };
     auto finish = [&](const std::string& result) {
         game.result = result;
         games->push_back(std::move(game));
@@ -332,8 +349,11 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
         if (isspacechar(c)) {
             r.advance();
         } else if (c == '[') {
-            if (!game.moves.empty())
+            if (!game.moves.empty()) {
+                if (toomany(false, line, column))
+                    return false;
                 finish(resultoftags(game));
+            }
             if (!readtag(r, &game))
                 return false;
             open = true;
@@ -360,7 +380,10 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
             std::string word;
             if (!readword(r, &kind, &word))
                 return false;
+            if (kind != Word::SKIPPED && toomany(kind == Word::MOVE, line, column))
+                return false;
             if (kind == Word::MOVE) {
+                moves++;
                 game.moves.push_back(word);
                 open = true;
             } else if (kind == Word::MARKER) {

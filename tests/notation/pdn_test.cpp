@@ -326,3 +326,42 @@ TEST(PdnReplay, RefusesAnIllegalMoveNamingIt)
         EXPECT_EQ(moves.size(), c.replayed) << c.error;
     }
 }
+
+// What a text may build is bounded, whatever its size: a file of empty
+// games, of moves or of tags ends with a reason instead of gigabytes, and a
+// reason quotes a word of any length on one short line.
+TEST(PdnRead, BoundsWhatATextBuildsAndQuotesItShort)
+{
+    std::string manymoves;
+    for (int i = 0; i < 5001; i++)
+        manymoves += i % 2 ? "15-11 " : "11-15 ";
+    std::string manytags;
+    for (int i = 0; i < 101; i++)
+        manytags += "[Tag" + std::to_string(i) + " \"v\"]\n";
+    struct Case {
+        std::string text;
+        const char* error;
+        size_t before;
+    } cases[] = {
+        {std::string(2000000, '*').replace(1, std::string::npos, [] {
+             std::string s;
+             for (int i = 0; i < 1000000; i++)
+                 s += " *";
+             return s;
+         }()),
+         "more than 200000 games", 200000},
+        {manymoves + "*", "more than 5000 moves in a game", 0},
+        {manytags + "11-15 *", "more than 100 tags", 0},
+        {"9-14 15-" + std::string(1000000, '7'), "square 7777777777777777777777777777777777777777... is outside 1..32",
+         0},
+        {"[" + std::string(100000, 'N') + " x]", "tag NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN... has no quoted value", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<PdnGame> games;
+        std::string error;
+        EXPECT_FALSE(parsepdn(c.text, &games, &error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error.substr(0, 200);
+        EXPECT_LT(error.size(), 200u);
+        EXPECT_EQ(games.size(), c.before) << c.error;
+    }
+}
