@@ -1,45 +1,66 @@
 #include "host/breakkeeper.h"
 
-#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+
+#include "host/gamewriter.h"
 
 namespace {
 
-struct Prepared {
-    std::string path, text, message;
-    long offset = 0;
-};
-
 // Two slots: the handler reads the one in use while the next is filled.
-Prepared slots[2];
+BreakKeep slots[2];
 volatile sig_atomic_t inuse = -1;
 
-void writeall(int fd, const char* bytes, size_t size, long offset)
+void say(const std::string& text)
 {
+    const char* bytes = text.data();
+    size_t size = text.size();
     while (size > 0) {
-        ssize_t n = offset >= 0 ? pwrite(fd, bytes, size, offset) : write(fd, bytes, size);
+        ssize_t n = write(STDERR_FILENO, bytes, size);
         if (n <= 0)
             return;
         bytes += n;
         size -= static_cast<size_t>(n);
-        if (offset >= 0)
-            offset += n;
     }
+}
+
+// Makes the folders above path, without allocating.
+void makefolders(const std::string& path)
+{
+    static char folder[PATH_MAX];
+    if (path.size() >= sizeof folder)
+        return;
+    std::memcpy(folder, path.c_str(), path.size() + 1);
+    for (size_t i = 1; i < path.size(); i++) {
+        if (folder[i] != '/')
+            continue;
+        folder[i] = '\0';
+        mkdir(folder, 0700);
+        folder[i] = '/';
+    }
+}
+
+long writeto(const std::string& path, long offset, const std::string& previous, const std::string& text)
+{
+    return writegame(path.c_str(), offset, previous.data(), previous.size(), text.data(), text.size());
 }
 
 void onbreak(int signal)
 {
     int slot = inuse;
     if (slot >= 0) {
-        const Prepared& p = slots[slot];
-        int fd = open(p.path.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (fd >= 0 && ftruncate(fd, p.offset) == 0) {
-            writeall(fd, p.text.data(), p.text.size(), p.offset);
-            writeall(STDERR_FILENO, p.message.data(), p.message.size(), -1);
+        const BreakKeep& k = slots[slot];
+        if (writeto(k.path, k.offset, k.previous, k.text) >= 0) {
+            say(k.message);
+        } else if (!k.fallback.empty() && (makefolders(k.fallback), writeto(k.fallback, -1, "", k.text) >= 0)) {
+            say(k.fallbackmessage);
+        } else {
+            say(k.lostmessage);
         }
-        if (fd >= 0)
-            close(fd);
     }
     ::signal(signal, SIG_DFL);
     raise(signal);
@@ -49,19 +70,20 @@ void onbreak(int signal)
 
 void catchbreaks()
 {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
     struct sigaction action = {};
     action.sa_handler = onbreak;
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : signals)
         sigaddset(&action.sa_mask, s);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : signals)
         sigaction(s, &action, nullptr);
 }
 
-void keeponbreak(const std::string& path, long offset, const std::string& text, const std::string& message)
+void keeponbreak(const BreakKeep& keep)
 {
     int next = inuse == 0 ? 1 : 0;
-    slots[next] = {path, text, message, offset};
+    slots[next] = keep;
     inuse = next;
 }
 

@@ -1,17 +1,27 @@
 // The game kept when the command is stopped (Ctrl-C, a closed terminal, a
-// kill): a signal handler may only write bytes it already has, so the game
-// is prepared for it whenever it changes.
+// kill, a quit key, a reader of its output gone): a signal handler may only
+// write bytes it already has, so the game is prepared for it whenever it
+// changes.
 #pragma once
 
 #include <string>
 
-// Catches SIGINT, SIGTERM and SIGHUP: the prepared bytes are written, then
-// the signal ends the command as it would have.
+// What a break writes: the game into its file as writegame writes it, else
+// into the fallback file (its folders made), with a line on standard error
+// saying which, or that neither could be written.
+struct BreakKeep {
+    std::string path;
+    long offset = -1;      // where the game was written last in path
+    std::string previous;  // what was written there
+    std::string text;      // the game as PDN
+    std::string message, fallback, fallbackmessage, lostmessage;
+};
+
+// Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE: the prepared game is
+// written, then the signal ends the command as it would have.
 void catchbreaks();
 
-// On a break, text is written into the file at path from byte offset on
-// (what followed is cut), and message goes to standard error.
-void keeponbreak(const std::string& path, long offset, const std::string& text, const std::string& message);
+void keeponbreak(const BreakKeep& keep);
 
 // Nothing to keep.
 void nothingonbreak();

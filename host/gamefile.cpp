@@ -1,57 +1,26 @@
 #include "host/gamefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "files/regularfile.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
 
 namespace {
 
 // PDN collections run to megabytes; anything far larger is not one.
-constexpr long LARGESTFILE = 64L << 20;
-
-bool readtext(const std::string& path, std::string* text, std::string* error)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = "cannot read " + shown(path, 200) + (fd < 0 ? std::string(": ") + std::strerror(errno) : ": not a file");
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
-    if (st.st_size > LARGESTFILE) {
-        close(fd);
-        *error = shown(path, 200) + " is larger than a PDN file can be here (64 MB)";
-        return false;
-    }
-    text->clear();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0 && static_cast<long>(text->size()) <= LARGESTFILE)
-        text->append(buffer, static_cast<size_t>(n));
-    close(fd);
-    if (n < 0) {
-        *error = "cannot read " + shown(path, 200);
-        return false;
-    }
-    return true;
-}
+constexpr size_t LARGESTFILE = 64u << 20;
 
 }  // namespace
 
 bool loadgame(const std::string& path, int number, FileGame* game, std::string* error)
 {
     std::string text, why;
-    if (!readtext(path, &text, error))
+    if (!readwholefile(path, LARGESTFILE, &text, &why)) {
+        *error = cannot("read", path, why);
         return false;
+    }
     std::vector<PdnGame> games;
     if (!parsepdn(text, &games, &why)) {
         *error = shown(path, 200) + ", " + why;
@@ -122,20 +91,4 @@ bool readsetup(const std::string& text, int game, int after, Position* p, int* c
         *colour ^= 3;
     }
     return true;
-}
-
-bool writeat(const std::string& path, long offset, const std::string& text, std::string* error)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    bool ok = fd >= 0 && ftruncate(fd, offset) == 0 && lseek(fd, offset, SEEK_SET) == offset;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    if (fd >= 0 && close(fd) != 0)
-        ok = false;
-    if (!ok)
-        *error = "cannot write " + shown(path, 200) + ": " + std::strerror(errno);
-    return ok;
 }

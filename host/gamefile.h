@@ -30,8 +30,3 @@ bool pliesaftermove(const FileGame& game, int movenumber, size_t* plies, std::st
 // exists), whose game number game gives the position at its end, or after
 // move after when after is above 0. after and game other than 1 need a file.
 bool readsetup(const std::string& text, int game, int after, Position* p, int* colour, std::string* error);
-
-// Writes text into the file at path from byte offset on, cutting what
-// followed; offset 0 makes the file new. Earlier bytes are left alone, so a
-// game added to a file of games can be rewritten in place.
-bool writeat(const std::string& path, long offset, const std::string& text, std::string* error);

@@ -1,4 +1,8 @@
 // tolm: play, analyse and test the engine from a shell.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,10 +70,28 @@ bool globaloption(const std::string& word)
     return false;
 }
 
+// A standard stream the command was started without would hand its number
+// to the next file opened, and what is printed would land in that file (a
+// game file, say). Each takes /dev/null instead; standard output opened for
+// reading only, so that writes to it still fail and are seen to.
+void holdstandardstreams()
+{
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int null = open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    holdstandardstreams();
     inithashkeys();
     initbitcount();
     if (const char* data = std::getenv("TOLM_DATA"))

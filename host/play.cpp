@@ -1,9 +1,12 @@
 // A game against the engine in the terminal.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "host/enginemove.h"
 #include "host/gamefile.h"
 #include "host/gamerecord.h"
+#include "host/gamewriter.h"
 #include "host/lineinput.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
@@ -38,25 +42,32 @@ struct Options {
 };
 
 // Where the game was last written: a later save to the same file rewrites
-// it in place, as long as nobody else has changed the file since.
+// it in place, as long as the file still ends with it.
 struct SavedAt {
     std::string name;  // as the user gave it
     std::string path;
-    long offset = 0;  // where the game starts in the file
-    long size = -1;   // the file's size once it was written
+    long offset = -1;  // where the game starts in the file
+    std::string text;  // what was written there
 };
+
+// Where a game goes when the file it belongs in cannot be written (its
+// folder deleted or read-only): the user's data folder, as the XDG rules
+// name it. "" when there is none.
+std::string fallbackfile()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::string(data) + "/tolm/" + DEFAULTFILE;
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/tolm/" + DEFAULTFILE;
+    return "";
+}
 
 std::string trimmed(const std::string& s)
 {
     size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-long filesize(const std::string& path)
-{
-    std::error_code error;
-    auto size = fs::file_size(path, error);
-    return error ? -1 : static_cast<long>(size);
 }
 
 // The game of a file up to a ply, and the tags it keeps.
@@ -111,14 +122,10 @@ private:
     void listmoves() const;
     bool enginemoves();
     void command(const std::string& line, bool* quit);
-    // Where and what save(name) writes.
-    struct Placement {
-        std::string path;
-        long offset;
-        std::string text;
-    };
-    Placement placement(const std::string& name) const;
+    // Writes the game into the file name names, or says why it cannot.
     bool save(const std::string& name);
+    // The game into the fallback file, when its own cannot take it.
+    bool savetofallback();
     // A break (Ctrl-C) keeps the game as quit would without asking.
     void preparebreak() const;
     // Where a game goes that nobody names a file for: where it was saved
@@ -126,8 +133,11 @@ private:
     std::string keepname() const { return saved_.path.empty() ? DEFAULTFILE : saved_.name; }
     void load(const std::string& name, int number);
     void loadinto(const FileGame& g, size_t plies);
-    void keep();
-    void keepbeforeleaving();
+    // False when the game could be kept nowhere.
+    bool keep();
+    bool keepbeforeleaving();
+    // Standard output is gone: the game is kept without asking.
+    bool keepwithoutoutput();
     PdnGame record() const;
 };
 
@@ -183,42 +193,32 @@ PdnGame Session::record() const
     return game_.pdn(black, white);
 }
 
-Session::Placement Session::placement(const std::string& name) const
-{
-    Placement w{pathof(name), 0, formatpdn(record())};
-    long size = filesize(w.path);
-    if (w.path == saved_.path && size == saved_.size) {
-        w.offset = saved_.offset;  // the same game, written again in place
-    } else if (size > 0) {
-        // A file of other games: this one goes after them, apart.
-        w.offset = size;
-        FILE* f = std::fopen(w.path.c_str(), "rb");
-        std::string tail;
-        if (f && std::fseek(f, size >= 2 ? size - 2 : 0, SEEK_SET) == 0) {
-            char end[2] = {};
-            size_t n = std::fread(end, 1, 2, f);
-            tail.assign(end, n);
-        }
-        if (f)
-            std::fclose(f);
-        if (tail != "\n\n")
-            w.text.insert(0, !tail.empty() && tail.back() == '\n' ? "\n" : "\n\n");
-    }
-    return w;
-}
-
 bool Session::save(const std::string& name)
 {
-    Placement w = placement(name);
-    std::string error;
-    if (!writeat(w.path, w.offset, w.text, &error)) {
-        std::printf("%s\n", error.c_str());
+    std::string path = pathof(name);
+    std::string text = formatpdn(record());
+    bool again = path == saved_.path;
+    long at = writegame(path.c_str(), again ? saved_.offset : -1, saved_.text.data(), again ? saved_.text.size() : 0,
+                        text.data(), text.size());
+    if (at < 0) {
+        std::printf("cannot write %s: %s\n", shown(name, 200).c_str(),
+                    errno == EINVAL ? "not a regular file" : std::strerror(errno));
         return false;
     }
-    saved_ = {name, w.path, w.offset, filesize(w.path)};
+    saved_ = {name, path, at, text};
     savedchanges_ = changes_;
     std::printf("game saved to %s\n", shown(name, 200).c_str());
     return true;
+}
+
+bool Session::savetofallback()
+{
+    std::string file = fallbackfile();
+    std::error_code ec;
+    if (file.empty() || pathof(file) == saved_.path)
+        return false;
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    return save(file);
 }
 
 void Session::preparebreak() const
@@ -227,8 +227,19 @@ void Session::preparebreak() const
         nothingonbreak();
         return;
     }
-    Placement w = placement(keepname());
-    keeponbreak(w.path, w.offset, w.text, "\ntolm: the game is kept in " + shown(keepname(), 200) + "\n");
+    BreakKeep k;
+    k.path = pathof(keepname());
+    if (k.path == saved_.path) {
+        k.offset = saved_.offset;
+        k.previous = saved_.text;
+    }
+    k.text = formatpdn(record());
+    k.message = "\ntolm: the game is kept in " + shown(keepname(), 200) + "\n";
+    k.fallback = fallbackfile();
+    k.fallbackmessage = "\ntolm: the game is kept in " + shown(k.fallback, 200) + "\n";
+    k.lostmessage = "\ntolm: the game could not be kept: " + shown(keepname(), 200) +
+                    (k.fallback.empty() ? "" : " and " + shown(k.fallback, 200)) + " cannot be written\n";
+    keeponbreak(k);
 }
 
 void Session::loadinto(const FileGame& g, size_t plies)
@@ -246,11 +257,24 @@ void Session::load(const std::string& name, int number)
 {
     FileGame g;
     std::string error;
-    if (!loadgame(pathof(name), number, &g, &error)) {
+    bool loaded = false;
+    try {
+        loaded = loadgame(pathof(name), number, &g, &error);
+    } catch (const std::bad_alloc&) {
+        // Whatever the file holds, the game in progress goes on.
+        error = "cannot read " + shown(name, 200) + ": out of memory";
+    }
+    if (!loaded) {
+        // Named as the user named it.
+        std::string full = shown(pathof(name), 200);
+        size_t at = error.find(full);
+        if (at != std::string::npos)
+            error.replace(at, full.size(), shown(name, 200));
         std::printf("%s\n", error.c_str());
         return;
     }
-    keep();
+    if (!keep())
+        return;
     loadinto(g, g.moves.size());
     std::printf("game %d of %s: %zu plies, %s to move\n", number, shown(name, 200).c_str(), g.moves.size(),
                 sidename(game_.now().colour));
@@ -258,17 +282,32 @@ void Session::load(const std::string& name, int number)
 }
 
 // A game about to be replaced is kept where it was saved, else in the
-// default file.
-void Session::keep()
+// default file, else in the fallback file; when none takes it, it stays.
+bool Session::keep()
 {
-    if (unsaved())
-        save(keepname());
+    if (!unsaved() || save(keepname()) || savetofallback())
+        return true;
+    std::printf("the game is not replaced: it cannot be kept (save it to a file that can be written)\n");
+    return false;
 }
 
-void Session::keepbeforeleaving()
+bool Session::keepwithoutoutput()
+{
+    std::fprintf(stderr, "tolm: standard output is closed\n");
+    if (!unsaved())
+        return true;
+    bool kept = save(keepname()) || savetofallback();
+    if (kept)
+        std::fprintf(stderr, "tolm: the game is kept in %s\n", shown(saved_.name, 200).c_str());
+    else
+        std::fprintf(stderr, "tolm: the game could not be kept:\n%s", formatpdn(record()).c_str());
+    return kept;
+}
+
+bool Session::keepbeforeleaving()
 {
     if (!unsaved())
-        return;
+        return true;
     std::string answer;
     std::string fallback = keepname();
     std::string prompt = "The game is not saved. Save it to (Enter: " + shown(fallback, 200) + ", a file name, or no): ";
@@ -278,11 +317,15 @@ void Session::keepbeforeleaving()
         std::printf("\n");
     if (answered && (answer == "no" || answer == "n")) {
         std::printf("the game is not kept\n");
-        return;
+        return true;
     }
-    // A name that cannot be written does not lose the game either.
-    if (!save(answer.empty() ? fallback : answer) && !answer.empty())
-        save(fallback);
+    // A name that cannot be written does not lose the game either: the
+    // default file, else the user's data folder, else standard error and a
+    // failing exit.
+    if (save(answer.empty() ? fallback : answer) || (!answer.empty() && save(fallback)) || savetofallback())
+        return true;
+    std::fprintf(stderr, "tolm: the game could not be kept in any file; here it is:\n%s", formatpdn(record()).c_str());
+    return false;
 }
 
 bool Session::enginemoves()
@@ -372,7 +415,8 @@ void Session::command(const std::string& line, bool* quit)
                 load(arg1, number);
         }
     } else if (verb == "new") {
-        keep();
+        if (!keep())
+            return;
         Position start;
         int colour, status;
         readposition(STARTFEN, &start, &colour, &status);
@@ -450,6 +494,10 @@ int Session::run()
                 keepbeforeleaving();
                 return 1;
             }
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                keepwithoutoutput();
+                return 1;
+            }
             showboard();
             continue;
         }
@@ -457,18 +505,19 @@ int Session::run()
         std::string line;
         if (!readuserline(prompt.c_str(), &line)) {
             std::printf("\n");
-            keepbeforeleaving();
-            return 0;
+            return keepbeforeleaving() ? 0 : 1;
         }
         line = trimmed(line);
         if (line.empty())
             continue;
         bool quit = false;
         command(line, &quit);
-        if (quit) {
-            keepbeforeleaving();
-            return 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            keepwithoutoutput();
+            return 1;
         }
+        if (quit)
+            return keepbeforeleaving() ? 0 : 1;
     }
 }
 

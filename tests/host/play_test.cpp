@@ -1,6 +1,9 @@
 // The game in the terminal, driven through its standard input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 
 #include "notation/fen.h"
@@ -290,9 +293,11 @@ TEST(Play, NoMovesIsSaidSo)
 
 namespace {
 
-// Plays the lines in folder, then stops the game with signal once it asks
-// for the next; the exit status and standard error.
-CommandResult breakgame(const std::string& folder, const std::string& lines, const char* signal)
+// Plays the lines in folder, then runs the shell commands between, then
+// stops the game with signal once it asks for the next; the exit status
+// and standard error.
+CommandResult breakgame(const std::string& folder, const std::string& lines, const char* signal,
+                        const std::string& between = "")
 {
     // The command alone in the background, so that $! is its own process.
     std::string script = "cd " + shellword(folder) + " && mkfifo in || exit\n" +
@@ -303,7 +308,7 @@ CommandResult breakgame(const std::string& folder, const std::string& lines, con
                          // prepared for a break before each prompt.
                          "n=$(printf " + shellword(lines) + " | wc -l); " +
                          "for i in $(seq 600); do [ $(grep -o 'your move' out | wc -l) -gt $n ] && break; sleep 0.1; done; " +
-                         "kill -" + signal + " $pid; wait $pid; echo $? >status; exec 3>&-";
+                         between + "\nkill -" + signal + " $pid; wait $pid; echo $? >status; exec 3>&-";
     std::system(("sh -c " + shellword(script)).c_str());
     std::string status = readfile(folder + "/status");
     return {status.empty() ? -1 : std::stoi(status), readfile(folder + "/out"), readfile(folder + "/err")};
@@ -325,6 +330,7 @@ TEST_F(PlayFiles, ABreakKeepsTheGame)
         {"11-15\n", "INT", 128 + 2, "tolm-games.pdn", 1},
         {"11-15\n", "HUP", 128 + 1, "tolm-games.pdn", 1},
         {"11-15\n", "TERM", 128 + 15, "tolm-games.pdn", 1},
+        {"11-15\n", "QUIT", 128 + 3, "tolm-games.pdn", 1},
         // Saved, then changed: rewritten where it was saved.
         {"11-15\nsave mine.pdn\nundo\n9-14\n", "INT", 128 + 2, "mine.pdn", 1},
     };
@@ -344,4 +350,90 @@ TEST_F(PlayFiles, ABreakKeepsTheGame)
     CommandResult r = breakgame(folder, "moves\n", "INT");
     EXPECT_EQ(r.status, 130);
     EXPECT_FALSE(std::filesystem::exists(file("tolm-games.pdn")));
+}
+
+// Two games stopped or left at once share the default file: the one kept on
+// the signal goes after the other's, written meanwhile, instead of cutting
+// the file where it ended when the first game last looked.
+TEST_F(PlayFiles, AGameKeptOnABreakLeavesAnotherGameInTheFileWhole)
+{
+    std::string other = "printf '9-14\\n' | XDG_CONFIG_HOME=/nonexistent " + shellword(TOLM_COMMAND) +
+                        " play --time 0.05 >other.out 2>&1";
+    CommandResult r = breakgame(folder, "11-15\n", "INT", other);
+    EXPECT_EQ(r.status, 130) << r.err;
+    std::vector<PdnGame> games = gamesof(file("tolm-games.pdn"));
+    ASSERT_EQ(games.size(), 2u) << readfile(file("tolm-games.pdn"));
+    EXPECT_EQ(games[0].moves.at(0), "9-14");
+    EXPECT_EQ(games[1].moves.at(0), "11-15");
+}
+
+namespace {
+
+// Runs script (a shell script) in folder; the status and what it left in
+// the files out and err.
+CommandResult inshell(const std::string& folder, const std::string& script)
+{
+    std::string command = "cd " + shellword(folder) + " && (" + script + ") >out 2>err";
+    int raw = std::system(("sh -c " + shellword(command)).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readfile(folder + "/out"), readfile(folder + "/err")};
+}
+
+std::string tolmplay(const std::string& environment)
+{
+    return "XDG_CONFIG_HOME=/nonexistent " + environment + " timeout 60 " + shellword(TOLM_COMMAND) +
+           " play --time 0.05";
+}
+
+}  // namespace
+
+// A FIFO or a device named at the prompt is refused at once, never waited
+// on; a load that cannot be read, or that holds more than a file here may,
+// leaves the game in progress as it was, and it is kept on leaving.
+TEST_F(PlayFiles, AFileThatIsNoFileIsRefusedAndTheGameGoesOn)
+{
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    std::string empties;
+    for (int i = 0; i < 200001; i++)
+        empties += "* ";  // one game more than a file may hold
+    writefile(file("huge.pdn"), empties);
+    CommandResult r = inshell(folder, "printf '11-15\\nsave fifo\\nload fifo\\nload /dev/zero\\nload huge.pdn\\n"
+                                      "save /dev/null\\nquit\\n\\n' | " +
+                                          tolmplay("") + " >play.out");
+    r.out = readfile(file("play.out"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("cannot write fifo: not a regular file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot read fifo: not a regular file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot read /dev/zero: not a regular file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" huge.pdn, line 1, column 400001: more than 200000 games"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot write /dev/null: not a regular file"), std::string::npos) << r.out;
+    std::vector<PdnGame> games = gamesof(file("tolm-games.pdn"));
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].moves.size(), 2u);
+}
+
+// On leaving, a game whose folder is gone (or cannot be written) is kept in
+// the user's data folder and said so; when that cannot be written either,
+// the game goes to standard error and the exit status says it was not kept.
+// A standard output closed from the start loses nothing either.
+TEST_F(PlayFiles, AGameThatCannotBeWrittenWhereItBelongsIsKeptElsewhereOrTheExitSaysSo)
+{
+    std::string data = folder + "/data";
+    std::string gone = "mkdir gone && cd gone && rmdir ../gone && ";
+    CommandResult r = inshell(folder, gone + "printf '11-15\\nquit\\n\\n' | " +
+                                          tolmplay("XDG_DATA_HOME=" + shellword(data)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("game saved to " + data + "/tolm/tolm-games.pdn"), std::string::npos) << r.out;
+    EXPECT_EQ(gamesof(data + "/tolm/tolm-games.pdn").size(), 1u);
+
+    r = inshell(folder, gone + "printf '11-15\\nquit\\n\\n' | " + tolmplay("XDG_DATA_HOME=/dev/null/x"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("the game could not be kept in any file; here it is:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1. 11-15 "), std::string::npos) << r.err;
+
+    std::filesystem::remove_all(data);
+    r = inshell(folder, "printf '11-15\\nmoves\\n' | " + tolmplay("XDG_DATA_HOME=" + shellword(data)) + " >&-");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("standard output is closed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the game is kept in tolm-games.pdn"), std::string::npos) << r.err;
+    EXPECT_EQ(gamesof(file("tolm-games.pdn")).size(), 1u);
 }
