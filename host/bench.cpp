@@ -17,6 +17,7 @@
 #include "interface/analyze.h"
 #include "interface/initengine.h"
 #include "notation/fen.h"
+#include "notation/shown.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
 #include "search/statistics.h"
@@ -70,7 +71,7 @@ int benchverb(const Args& args)
     // The signature is the search's alone: the installed database changes
     // what the search finds, so it takes part only when asked for.
     if (database && !datafolder.empty() && chdir(datafolder.c_str()) != 0)
-        return fail("cannot enter the data folder " + datafolder);
+        return fail("cannot enter the data folder " + shown(datafolder, 200));
     static char text[TEXTSIZE];
     double startup = clockms();
     withoutstdout([](void*) { initengine(text); }, nullptr);

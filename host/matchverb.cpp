@@ -275,7 +275,7 @@ bool parse(const Args& args, MatchOptions* options, int* status)
             o.engines[e].datafolder = datafolderpath();
     }
     if (o.adjudicate && !fs::exists(datafolderpath() + "/db/db2.idx")) {
-        *status = line.refuse("--adjudicate needs an endgame database in " + datafolderpath() + "/db");
+        *status = line.refuse("--adjudicate needs an endgame database in " + shown(datafolderpath(), 200) + "/db");
         return false;
     }
     std::vector<Opening> all;

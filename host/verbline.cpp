@@ -88,7 +88,7 @@ CLI::Validator seconds(double high)
             char* end = nullptr;
             double v = std::strtod(text.c_str(), &end);
             if (end == text.c_str() || *end != '\0' || !std::isfinite(v) || v <= 0 || v > high)
-                return "takes " + reason + ", not '" + shown(text) + "'";
+                return "takes " + reason + ", not '" + text + "'";  // quoted whole below
             return std::string();
         },
         "S");
@@ -101,7 +101,7 @@ CLI::Validator wholenumber(long low, long high)
         [low, high, reason](std::string& text) {
             int value = 0;
             if (low < INT_MIN || high > INT_MAX || !readint(text, static_cast<int>(low), static_cast<int>(high), &value))
-                return "takes " + reason + ", not '" + shown(text) + "'";
+                return "takes " + reason + ", not '" + text + "'";  // quoted whole below
             return std::string();
         },
         "N");
