@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "board/bitcount.h"
@@ -113,9 +114,18 @@ int main(int argc, char** argv)
         return usage();
     Args args = leading;
     args.insert(args.end(), argv + i + 1, argv + argc);
-    for (const Verb& v : verbs)
-        if (name == v.name)
+    for (const Verb& v : verbs) {
+        if (name != v.name)
+            continue;
+        // A file system fault no verb foresaw (a name too long, a folder
+        // that cannot be listed) is a one-line reason, not an abort.
+        try {
             return v.run(args);
+        } catch (const std::filesystem::filesystem_error& e) {
+            std::string paths = e.path1().empty() ? "" : " (" + shown(e.path1().string(), 200) + ")";
+            return fail(shown(e.code().message(), 200) + paths);
+        }
+    }
     std::fprintf(stderr, "tolm: unknown verb '%s'; tolm --help lists them\n", shown(name).c_str());
     return EXIT_USAGE;
 }
