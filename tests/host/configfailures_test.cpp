@@ -43,3 +43,24 @@ TEST(ConfigVerb, ASettingThatCannotBeSavedIsReported)
     EXPECT_NE(readfile(file).find("Hashsize=16"), std::string::npos);
     fs::remove_all(root);
 }
+
+// Two commands started together without a settings file: the one that
+// makes the file fills in its defaults, and neither change is lost while
+// both say they were saved (the maker's defaults went over the other's
+// change about one time in five).
+TEST(ConfigVerb, TwoCommandsStartingWithoutAFileKeepBothChanges)
+{
+    char name[] = "/tmp/tolm-configrace-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string root = name;
+    std::string tolm = "XDG_CONFIG_HOME=" + shellword(root) + " " + shellword(TOLM_COMMAND);
+    std::string script = tolm + " config set hashsize 256 >/dev/null & " + tolm + " config set book 0 >/dev/null; wait";
+    for (int round = 0; round < 20; round++) {
+        fs::remove_all(root + "/Software");
+        ASSERT_EQ(std::system(("sh -c " + shellword(script)).c_str()), 0);
+        std::string text = readfile(root + "/Software/Brelmark/TolmPN");
+        EXPECT_NE(text.find("\nHashsize=256\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nUse Book=0\n"), std::string::npos) << text;
+    }
+    fs::remove_all(root);
+}
