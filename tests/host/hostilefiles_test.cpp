@@ -97,6 +97,9 @@ TEST_F(HostileFiles, TheToolsReadOnlyRegularFiles)
 TEST_F(HostileFiles, TheBookBuilderReplacesOnlyAFileThatIsNoInput)
 {
     fifo("fifo.bin");
+    // A device by a link: were it replaced, only the link would go, never
+    // the device (as root, a rename over /dev/full itself replaces it).
+    fs::create_symlink("/dev/full", file("device.bin"));
     writefile(file("deck.txt"), "11-15 23-19 8-11\n");
     writefile(file("engines/book.bin"), "shipped");
     std::string build = "book build --depth 1 --plies 1 --workers 1 --quiet ";
@@ -104,7 +107,7 @@ TEST_F(HostileFiles, TheBookBuilderReplacesOnlyAFileThatIsNoInput)
         std::string args, reason;
     } cases[] = {
         {build + "--out fifo.bin", "cannot write " + file("fifo.bin") + ": not a regular file"},
-        {build + "--out /dev/full", "cannot write /dev/full: not a regular file"},
+        {build + "--out device.bin", "cannot write " + file("device.bin") + ": not a regular file"},
         {build + "--from deck.txt --out deck.txt", "is an input of the build"},
         {build + "--out " + shellword(TOLM_LIBRARY), "is an input of the build"},
     };
@@ -114,7 +117,7 @@ TEST_F(HostileFiles, TheBookBuilderReplacesOnlyAFileThatIsNoInput)
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
     }
     EXPECT_EQ(fs::status(file("fifo.bin")).type(), fs::file_type::fifo);
-    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+    EXPECT_EQ(fs::symlink_status(file("device.bin")).type(), fs::file_type::symlink);
     EXPECT_EQ(readfile(file("deck.txt")), "11-15 23-19 8-11\n");
 
     CommandResult r = run("--data . " + build);
