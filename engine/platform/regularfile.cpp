@@ -20,16 +20,6 @@ int openregular(const char* path, int flags)
     return fd;
 }
 
-FILE* fopenregular(const char* path, const char* mode)
-{
-    int flags = mode[0] == 'a' ? _O_WRONLY | _O_CREAT | _O_APPEND : _O_RDONLY;
-    int fd = openregular(path, flags);
-    FILE* f = fd < 0 ? nullptr : _fdopen(fd, mode);
-    if (fd >= 0 && f == nullptr)
-        _close(fd);
-    return f;
-}
-
 #else
 
 #include <fcntl.h>
@@ -55,6 +45,8 @@ int openregular(const char* path, int flags)
     return fd;
 }
 
+#endif
+
 FILE* fopenregular(const char* path, const char* mode)
 {
     int flags = mode[0] == 'a' ? O_WRONLY | O_CREAT | O_APPEND : O_RDONLY;
@@ -64,5 +56,3 @@ FILE* fopenregular(const char* path, const char* mode)
         close(fd);
     return f;
 }
-
-#endif
