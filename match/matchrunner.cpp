@@ -234,8 +234,10 @@ public:
             *error = cannot("write", path, why);
             return false;
         }
-        close(fd);
+        // Opened again by name while fd holds it, so that a FIFO's reader
+        // never sees its writer go.
         out_.open(path, std::ios::binary | std::ios::app);
+        close(fd);
         if (!out_) {
             *error = "cannot write " + shown(path, 200);
             return false;
@@ -273,8 +275,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         *error = cannot("write", o.logpath, why);
         return false;
     }
-    close(logfd);
     shared.log.open(o.logpath, std::ios::app);
+    close(logfd);
     if (!shared.log) {
         *error = "cannot write " + shown(o.logpath, 200);
         return false;

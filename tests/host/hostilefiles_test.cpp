@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -136,4 +137,14 @@ TEST_F(HostileFiles, TheMatchWritesOnlyWhereSomeoneReads)
     EXPECT_NE(r.status, HUNG);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot write games.pdn: a pipe nobody reads"), std::string::npos) << r.err;
+
+    // With a reader, the games go through the FIFO.
+    std::string reader = "(cat games.pdn >copy.pdn &) && ";
+    r = runtolmin(folder, "match " + library + " " + library + " --range 1-1 --time 0.01 --pdn games.pdn", "",
+                  reader + "XDG_CONFIG_HOME=" + shellword(folder + "/config") + " timeout 60");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 50 && readfile(file("copy.pdn")).find("[Event", 200) == std::string::npos; i++)
+        usleep(100000);
+    std::string copy = readfile(file("copy.pdn"));
+    EXPECT_NE(copy.find("[Event"), copy.rfind("[Event")) << "two games through the FIFO:\n" << copy;
 }
