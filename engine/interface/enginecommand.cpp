@@ -138,13 +138,17 @@ int sethashsize(const Words& words, char* text)
 {
     int mb;
     int saved = 1;
-    // Game programs send the size they read before the start-up: the
-    // table is made once, by the start-up, and a size already in force is
-    // not stored again over a value another process may have set since.
-    if (readnumber(words.w3, &mb) && validhashsize(mb) && ((hashtable != nullptr && hashentries == mb * 131072) || resizehashtable(mb * 131072))) {
-        if (mb != hashsize)
-            saved = savesetting(HASHSIZEVALUE, mb);
-        hashsize = mb;
+    // Game programs send the size they read, before the start-up: the
+    // table this makes is the one the start-up keeps, and a size already in
+    // force is neither made again nor stored again (over a value another
+    // process may have stored since).
+    if (readnumber(words.w3, &mb) && validhashsize(mb)) {
+        bool inforce = hashtable != nullptr && hashentries == mb * 131072;
+        if (inforce || resizehashtable(mb * 131072)) {
+            if (mb != hashsize)
+                saved = savesetting(HASHSIZEVALUE, mb);
+            hashsize = mb;
+        }
     }
     std::snprintf(text, TEXTSIZE, "hash size set to %i%s%s", hashsize, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;
