@@ -29,7 +29,8 @@ int readbookfile(const char* path, BookEntry** table, int* count, char* why, int
     *count = 0;
     FILE* f = fopenregular(path, "rb");
     if (f == nullptr) {
-        std::snprintf(why, static_cast<size_t>(whysize), "no book (no %s)", path);
+        const char* form = errno == EINVAL ? "no book (%s is not a regular file)" : "no book (no %s)";
+        std::snprintf(why, static_cast<size_t>(whysize), form, path);
         return 0;
     }
     long n = 0;
