@@ -512,6 +512,8 @@ int Session::run()
             continue;
         bool quit = false;
         command(line, &quit);
+        // Before the output goes out: a reader gone raises SIGPIPE there.
+        preparebreak();
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             keepwithoutoutput();
             return 1;

@@ -430,6 +430,14 @@ TEST_F(PlayFiles, AGameThatCannotBeWrittenWhereItBelongsIsKeptElsewhereOrTheExit
     EXPECT_NE(r.err.find("the game could not be kept in any file; here it is:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1. 11-15 "), std::string::npos) << r.err;
 
+    // The reader of the output gone (SIGPIPE): kept, as on any break.
+    r = inshell(folder, "printf '11-15\\nmoves\\nfen\\n' | " + tolmplay("") + " 2>pipe.err | head -c 1");
+    EXPECT_NE(readfile(file("pipe.err")).find("the game is kept in tolm-games.pdn"), std::string::npos)
+        << readfile(file("pipe.err"));
+    ASSERT_EQ(gamesof(file("tolm-games.pdn")).size(), 1u);
+    EXPECT_EQ(gamesof(file("tolm-games.pdn"))[0].moves.at(0), "11-15");
+    std::filesystem::remove(file("tolm-games.pdn"));
+
     std::filesystem::remove_all(data);
     r = inshell(folder, "printf '11-15\\nmoves\\n' | " + tolmplay("XDG_DATA_HOME=" + shellword(data)) + " >&-");
     EXPECT_EQ(r.status, 1) << r.err;
