@@ -48,6 +48,57 @@ int refused(const std::string& text)
 
 }  // namespace
 
+namespace {
+
+// The setting as saved: the engine's "get dbmbytes" answers the cache in
+// use instead, which is none until the engine starts. An engine without
+// the "setting" command has its "get" answer.
+bool savedvalue(const Engine* engine, const Setting& s, std::string* reply)
+{
+    return command(engine, std::string("setting ") + s.name, reply) ||
+           command(engine, std::string("get ") + s.name, reply);
+}
+
+struct SetCall {
+    const Engine* engine;
+    std::string text, reply;
+    bool handled;
+};
+
+// Sets one setting; the engine's alert about the cache (a message box
+// where there are such) is said below in the command's own words.
+int setone(const Engine* engine, const Setting& setting, int value)
+{
+    SetCall call{engine, std::string("set ") + setting.name + " " + std::to_string(value), "", false};
+    alertsaside(
+        [](void* c) {
+            SetCall* call = static_cast<SetCall*>(c);
+            call->handled = command(call->engine, call->text, &call->reply);
+        },
+        &call);
+    if (!call.handled)
+        return refused(call.text);
+    // The value holds for this run only when the file could not take it.
+    if (call.reply.find("not saved") != std::string::npos) {
+        std::fprintf(stderr, "tolm: %s\n", call.reply.c_str());
+        return 1;
+    }
+    std::string name = setting.name;
+    if (name == "dbmbytes") {
+        // The engine says nothing when the size is the one it has.
+        std::printf("database cache size set to %d; it takes effect the next time the engine starts\n", value);
+        return 0;
+    }
+    // The engine confirms the hash size but not the book.
+    if (call.reply.empty())
+        std::printf("%s set to %d\n", setting.name, value);
+    else
+        std::printf("%s\n", call.reply.c_str());
+    return 0;
+}
+
+}  // namespace
+
 int configverb(const Args& args)
 {
     VerbLine line("config", "The engine's settings: all of them, one, or one set (and saved in its settings file).");
@@ -78,30 +129,25 @@ int configverb(const Args& args)
     const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
         return EXIT_NOENGINE;
-    std::string text, reply;
-    if (set) {
-        text = std::string("set ") + setting->name + " " + std::to_string(value);
-        if (!command(engine, text, &reply))
-            return refused(text);
-        // The value holds for this run only when the file could not take it.
-        if (reply.find("not saved") != std::string::npos) {
-            std::fprintf(stderr, "tolm: %s\n", reply.c_str());
-            return 1;
-        }
-        if (!reply.empty())
-            std::printf("%s\n", reply.c_str());
-        return 0;
-    }
+    if (set)
+        return setone(engine, *setting, value);
+    std::string reply;
     for (const Setting& s : settings) {
         if (get && &s != setting)
             continue;
-        text = std::string("get ") + s.name;
-        if (!command(engine, text, &reply))
-            return refused(text);
+        if (!savedvalue(engine, s, &reply))
+            return refused(std::string("get ") + s.name);
         if (list)
             std::printf("%s %s\n", s.name, reply.c_str());
         else
             std::printf("%s\n", reply.c_str());
+    }
+    if (list) {
+        // What a started engine makes of the saved size, with the database
+        // of the data folder: the engine starts for it.
+        startquietly(*engine);
+        if (command(engine, "get dbmbytes", &reply))
+            std::printf("in use: database cache %s MB\n", reply.c_str());
     }
     return 0;
 }
@@ -112,7 +158,9 @@ int aboutverb(const Args& args)
     int status;
     if (!line.read(args, &status))
         return status;
-    const Engine* engine = requireengine("enginecommand", false);
+    // Started quietly first: what the engine prints while it reads its
+    // files is no part of the about text.
+    const Engine* engine = requireengine("enginecommand");
     if (engine == nullptr)
         return EXIT_NOENGINE;
     std::string reply;

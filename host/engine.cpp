@@ -14,38 +14,75 @@
 
 std::string enginepath;
 std::string datafolder;
+bool verbose = false;
 
 std::string databasefolder()
 {
     return datafolder.empty() ? std::string("db") : datafolder + "/db";
 }
 
-void withoutstdout(void (*f)(void*), void* context)
+namespace {
+
+// Runs f with the stream's descriptor (standard output or error) sent to
+// target, an open descriptor that stays open.
+void withstreamon(FILE* stream, int target, void (*f)(void*), void* context)
 {
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    if (saved < 0 || null < 0) {
+    int fd = fileno(stream);
+    std::fflush(stream);
+    int saved = dup(fd);
+    if (saved < 0 || target < 0) {
         if (saved >= 0)
             close(saved);
-        if (null >= 0)
-            close(null);
         f(context);
         return;
     }
-    dup2(null, STDOUT_FILENO);
-    close(null);
+    dup2(target, fd);
     f(context);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
+    std::fflush(stream);
+    dup2(saved, fd);
     close(saved);
+}
+
+void withstreamaside(FILE* stream, void (*f)(void*), void* context)
+{
+    if (verbose) {
+        withstreamon(stream, STDERR_FILENO, f, context);
+        return;
+    }
+    int null = open("/dev/null", O_WRONLY);
+    withstreamon(stream, null, f, context);
+    if (null >= 0)
+        close(null);
+}
+
+}  // namespace
+
+void withoutstdout(void (*f)(void*), void* context)
+{
+    int null = open("/dev/null", O_WRONLY);
+    withstreamon(stdout, null, f, context);
+    if (null >= 0)
+        close(null);
+}
+
+void diagnosticsaside(void (*f)(void*), void* context)
+{
+    withstreamaside(stdout, f, context);
+    // The engine's texts rarely end their lines: keep the next one apart.
+    if (verbose)
+        std::fputc('\n', stderr);
+}
+
+void alertsaside(void (*f)(void*), void* context)
+{
+    withstreamaside(stderr, f, context);
 }
 
 void startquietly(const Engine& engine)
 {
     if (!engine.enginecommand)
         return;
-    withoutstdout(
+    diagnosticsaside(
         [](void* e) {
             const Engine* en = static_cast<const Engine*>(e);
             char reply[TOLM_REPLYSIZE] = "";

@@ -38,12 +38,27 @@ std::string datafolderpath();
 std::string commandpath();
 std::string besidecommand(const std::string& name);
 
-// Starts the engine of a loaded library with its diagnostics (what it
-// prints while it reads its files) kept off standard output.
+// --verbose: the engine's diagnostics (what it prints on standard output
+// while it reads its files or analyses) go to standard error instead of
+// nowhere.
+extern bool verbose;
+
+// Starts the engine of a loaded library with its diagnostics kept off
+// standard output.
 void startquietly(const Engine& engine);
 
 // Runs f with standard output sent nowhere.
 void withoutstdout(void (*f)(void*), void* context);
+
+// Runs f, a call into the engine, with what it prints on standard output
+// kept out of the command's answers: sent nowhere, or to standard error
+// with --verbose.
+void diagnosticsaside(void (*f)(void*), void* context);
+
+// Runs f, a call into the engine, with the alerts it shows on standard
+// error (the engine's words for a message box) sent where diagnostics go:
+// the command says the same in its own words.
+void alertsaside(void (*f)(void*), void* context);
 
 // Loads the engine once; on failure says why. Exports the library lacks
 // stay null.

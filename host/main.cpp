@@ -50,19 +50,22 @@ const Verb verbs[] = {
 int usage()
 {
     FILE* out = stdout;
-    std::fprintf(out, "usage: tolm [--engine LIBRARY] [--data FOLDER] VERB [ARGS]\n\nverbs:\n");
+    std::fprintf(out, "usage: tolm [--engine LIBRARY] [--data FOLDER] [--verbose] VERB [ARGS]\n\nverbs:\n");
     for (const Verb& v : verbs)
         std::fprintf(out, "  %s\n", v.usage);
     std::fprintf(out, "\na POSITION is a FEN such as %s (the start: black to move), or a PDN file:\n", STARTFEN);
     std::fprintf(out, "the end of its first game, or of --game N, or the position after move --after N\n");
     std::fprintf(out, "the data folder (db/ and engines/) is --data, else $TOLM_DATA, else the current directory\n");
+    std::fprintf(out, "--verbose shows the engine's own messages (what it reads at start-up) on standard error\n");
     std::fprintf(out, "tolm VERB --help lists a verb's options\n");
     return 0;
 }
 
-// "--engine X", "--engine=X" and the same for --data.
+// "--engine X", "--engine=X" and the same for --data; --verbose.
 bool globaloption(const std::string& word)
 {
+    if (word == "--verbose")
+        return true;
     for (const char* name : {"--engine", "--data"}) {
         size_t n = std::strlen(name);
         if (word.compare(0, n, name) == 0 && (word.size() == n || word[n] == '='))
@@ -103,7 +106,7 @@ int main(int argc, char** argv)
     int i = 1;
     while (i < argc && globaloption(argv[i])) {
         leading.push_back(argv[i]);
-        if (std::strchr(argv[i], '=') == nullptr && i + 1 < argc)
+        if (std::strcmp(argv[i], "--verbose") != 0 && std::strchr(argv[i], '=') == nullptr && i + 1 < argc)
             leading.push_back(argv[++i]);
         i++;
     }

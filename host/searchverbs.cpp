@@ -65,10 +65,22 @@ int analyzeverb(const Args& args)
     const Engine* engine = requireengine("analyze");
     if (engine == nullptr)
         return EXIT_NOENGINE;
-    TolmPosition position{r.p.bm, r.p.bk, r.p.wm, r.p.wk};
-    int staticvalue = 0;
-    int value = engine->analyze(&position, r.colour, r.depth ? 1 : 0, r.depth, r.seconds, &staticvalue);
-    std::printf("static %d\nvalue %d\n", staticvalue, value);
+    struct Call {
+        const Engine* engine;
+        const Request& r;
+        TolmPosition position;
+        int staticvalue, value;
+    } call{engine, r, {r.p.bm, r.p.bk, r.p.wm, r.p.wk}, 0, 0};
+    // The engine may print on standard output while it analyses.
+    diagnosticsaside(
+        [](void* c) {
+            Call* call = static_cast<Call*>(c);
+            const Request& r = call->r;
+            call->value = call->engine->analyze(&call->position, r.colour, r.depth ? 1 : 0, r.depth, r.seconds,
+                                                &call->staticvalue);
+        },
+        &call);
+    std::printf("static %d\nvalue %d\n", call.staticvalue, call.value);
     // The search's last report line, with its depth and database figures,
     // from an engine that keeps one.
     char report[TOLM_REPLYSIZE] = "";

@@ -21,6 +21,7 @@ VerbLine::VerbLine(const std::string& verb, const std::string& about) : app(abou
         ->type_name("LIBRARY");
     app.add_option("--data", datafolder, "the folder holding db/ and engines/ (default $TOLM_DATA, else here)")
         ->type_name("FOLDER");
+    app.add_flag("--verbose", verbose, "show the engine's own messages (what it reads at start-up) on standard error");
 }
 
 int VerbLine::refuse(const std::string& reason) const

@@ -1,6 +1,6 @@
 // A verb's command line, read by CLI11: options and positionals in any
 // order, --help listing them, the options every verb takes (--engine,
-// --data), and every fault refused on one line with EXIT_USAGE.
+// --data, --verbose), and every fault refused on one line with EXIT_USAGE.
 #pragma once
 
 #include <string>

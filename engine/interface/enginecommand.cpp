@@ -195,6 +195,19 @@ int getbook(const Words&, char* text)
     return number(text, usebook);
 }
 
+// The settings as held: for the cache, the size asked for, which "get"
+// does not answer (it answers the cache in use, none before the start-up).
+int setting(const Words& words, char* text)
+{
+    if (std::strcmp(words.w2.text, "hashsize") == 0)
+        return number(text, hashsize);
+    if (std::strcmp(words.w2.text, "dbmbytes") == 0)
+        return number(text, dbmbytes);
+    if (std::strcmp(words.w2.text, "book") == 0)
+        return number(text, usebook);
+    return 0;
+}
+
 int getprotocolversion(const Words&, char* text)
 {
     return number(text, 2);
@@ -257,6 +270,7 @@ const Command commands[] = {
     {"dblookup", nullptr, dblookupword},
     {"bookinfo", nullptr, bookinfo},
     {"lastreport", nullptr, lastreport},
+    {"setting", nullptr, setting},
 };
 
 }  // namespace

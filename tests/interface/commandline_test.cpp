@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string CACHEALERT = "You must restart Velmora\nfor the change in the DB cache\nsize to take effect!\n";
-
 // Runs tolm with its settings in folder.
 CommandResult tolm(const std::string& folder, const std::string& arguments)
 {
@@ -25,9 +23,11 @@ CommandResult tolm(const std::string& folder, const std::string& arguments)
 TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
 {
     std::string folder = newconfigfolder();
+    // The saved values, then the cache a started engine makes of them:
+    // 2000 slots without a database.
     CommandResult r = tolm(folder, "config");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 0\nbook 3\n");
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\nin use: database cache 1 MB\n");
 
     r = tolm(folder, "config set hashsize 16");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -36,22 +36,28 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
 
     r = tolm(folder, "config set book 0");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "book set to 0\n");
     EXPECT_EQ(tolm(folder, "config get book").out, "0\n");
 
-    // A new cache size is stored, with the alert, and the next process has it
-    // in force: the same value again is no change.
+    // A new cache size is stored and said to wait for the next start, in
+    // the command's words rather than the engine's alert; the same value
+    // again says the same.
+    const std::string later = "database cache size set to 100; it takes effect the next time the engine starts\n";
     r = tolm(folder, "config set dbmbytes 100");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "database cache size set to 100\n");
-    EXPECT_EQ(r.err, CACHEALERT);
-    r = tolm(folder, "config set dbmbytes 100");
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, later);
     EXPECT_EQ(r.err, "");
-    // What get answers is the cache in use, none before the start-up.
-    EXPECT_EQ(tolm(folder, "config get dbmbytes").out, "0\n");
+    r = tolm(folder, "config set dbmbytes 100");
+    EXPECT_EQ(r.out, later);
+    EXPECT_EQ(r.err, "");
+    // get answers the saved value; the listing shows the one in use apart.
+    EXPECT_EQ(tolm(folder, "config get dbmbytes").out, "100\n");
+    // With --verbose the engine's own alert shows on standard error.
+    r = tolm(folder, "--verbose config set dbmbytes 99");
+    EXPECT_NE(r.err.find("DB cache"), std::string::npos) << r.err;
+    tolm(folder, "config set dbmbytes 100");
 
-    EXPECT_EQ(tolm(folder, "config").out, "hashsize 16\ndbmbytes 0\nbook 0\n");
+    EXPECT_EQ(tolm(folder, "config").out, "hashsize 16\ndbmbytes 100\nbook 0\nin use: database cache 1 MB\n");
     r = tolm(folder, "about");
     EXPECT_NE(r.out.find("\nUsing 16 MB for the hashtable\n"), std::string::npos) << r.out;
 
@@ -81,10 +87,7 @@ TEST(CommandLine, AGarbledFileFallsBackToTheDefaults)
         writefile(storefile(folder), text);
         CommandResult r = tolm(folder, "config");
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 0\nbook 3\n") << text.substr(0, 40);
-        // The defaults are in force: setting the default cache size is no change.
-        r = tolm(folder, "config set dbmbytes 64");
-        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\nin use: database cache 1 MB\n") << text.substr(0, 40);
         // And the store works again from then on.
         tolm(folder, "config set hashsize 4");
         EXPECT_EQ(tolm(folder, "config get hashsize").out, "4\n");
@@ -129,6 +132,28 @@ TEST(CommandLine, AboutPrintsTheEnginesAboutText)
     const std::string tail = "\n\nCompile options:\n    - ETC\n    - MTD\n    - IID\n    - XPV\n";
     ASSERT_GT(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+// With a database the engine prints what it reads while it starts; none of
+// it is part of the answer, and --verbose shows it apart, on standard error.
+TEST(CommandLine, AboutKeepsTheEnginesStartUpMessagesApart)
+{
+    std::string folder = newconfigfolder();
+    std::string data = " --data " + shellword(TOLM_TESTDATA);
+    CommandResult r = tolm(folder, "about" + data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Tolm Palvenorth 1.04k\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nUsing " + std::to_string(TOLM_TESTDB_PIECES) + "-piece databases\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& form : {"--verbose about" + data, "about --verbose" + data}) {
+        CommandResult v = tolm(folder, form);
+        EXPECT_EQ(v.out, r.out) << form;
+        EXPECT_NE(v.err.find("parsing index file db/db2.idx"), std::string::npos) << form << ": " << v.err;
+    }
+    // Nor do the verbs that start the engine to answer print its messages.
+    r = tolm(folder, "config" + data);
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\nin use: database cache 1 MB\n") << r.out;
 }
 
 TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)

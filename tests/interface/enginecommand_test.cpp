@@ -90,6 +90,12 @@ TEST(EngineCommand, TableOfCommands)
         {"get protocolversion", 1, "2"},
         {"get gametype", 1, "21"},
         {"get allscores", 0, "0"},  // answered, yet reported as not handled
+        // The settings as held: the cache size asked for, not the one in use.
+        {"setting hashsize", 1, "8"},
+        {"setting dbmbytes", 1, "64"},
+        {"setting book", 1, "3"},
+        {"setting", 0, nullptr},
+        {"setting protocolversion", 0, nullptr},
         // The first word decides; words past those a command reads are ignored.
         {"name and further words", 1, "Tolm Palvenorth 1.04k"},
         {"help me", 1, "tolmpn.htm"},
