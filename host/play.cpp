@@ -21,6 +21,7 @@
 #include "host/lineinput.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "host/verdict.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "notation/shown.h"
@@ -109,7 +110,7 @@ private:
     int requestflags_ = TOLM_NEWGAME;
     bool turned_ = false;
     bool announced_ = false;  // the end of the game has been shown
-    int verdict_ = TOLM_UNKNOWN;
+    std::string verdict_;  // the engine's claim last shown
     int changes_ = 0, savedchanges_ = 0;
     SavedAt saved_;
 
@@ -247,7 +248,7 @@ void Session::loadinto(const FileGame& g, size_t plies)
     game_ = fromfile(g, plies);
     requestflags_ = TOLM_NEWGAME;  // the engine's record is of another game
     announced_ = false;
-    verdict_ = TOLM_UNKNOWN;
+    verdict_.clear();
     saved_ = {};
     changed();
     savedchanges_ = changes_;  // it is kept in its file
@@ -354,17 +355,24 @@ bool Session::enginemoves()
     std::printf("engine plays %s\n", movenotation(n.p, n.colour, reply.move).c_str());
     game_.play(reply.move);
     changed();
-    if (reply.result != verdict_ && (reply.result == TOLM_WIN || reply.result == TOLM_LOSS)) {
-        int winner = reply.result == TOLM_WIN ? n.colour : n.colour ^ 3;
-        std::printf("The engine announces a %s: %s wins with correct play.\n",
-                    reply.result == TOLM_WIN ? "win" : "loss", sidename(winner));
-    }
-    verdict_ = reply.result;
+    // A result is announced as proven only when the database or a decided
+    // value proves it; else it is the engine's judgement.
+    char answer[TOLM_REPLYSIZE] = "";
+    std::string lookup = "dblookup " + formatfen(game_.now().p, game_.now().colour);
+    if (!engine_.enginecommand || !engine_.enginecommand(lookup.c_str(), answer))
+        answer[0] = '\0';
+    answer[TOLM_REPLYSIZE - 1] = '\0';
+    int value = 0;
+    bool hasvalue = reportvalue(reply.report, &value);
+    std::string claim = verdict(n.colour, reply.result, hasvalue, value, answer);
+    // Said again only when it changes (the value alone is no news).
+    std::string gist = claim.substr(0, claim.find(" (value"));
+    if (!claim.empty() && gist != verdict_)
+        std::printf("%s\n", claim.c_str());
+    verdict_ = gist;
     if (reply.result == TOLM_DRAW) {
         game_.enginedraw = true;
-        char answer[TOLM_REPLYSIZE] = "";
-        std::string lookup = "dblookup " + formatfen(game_.now().p, game_.now().colour);
-        if (engine_.enginecommand && engine_.enginecommand(lookup.c_str(), answer) && std::string(answer) == "draw")
+        if (std::string(answer) == "draw")
             std::printf("The endgame database holds this position as a draw.\n");
     }
     return true;
@@ -423,7 +431,7 @@ void Session::command(const std::string& line, bool* quit)
         game_.start(start, colour);
         requestflags_ = TOLM_NEWGAME;
         announced_ = false;
-        verdict_ = TOLM_UNKNOWN;
+        verdict_.clear();
         saved_ = {};
         changed();
         savedchanges_ = changes_;

@@ -272,6 +272,11 @@ TEST(Play, VerdictAndGameCommands)
     // sees its win at once.
     CommandResult r = play("--black --from 'B:W14,23,31:B1'", "1-6\nquit\nno\n");
     EXPECT_NE(r.out.find("The engine announces a win: white wins with correct play."), std::string::npos) << r.out;
+    // Three men up in the opening: the engine's result says win, but
+    // nothing proves it yet.
+    r = play("--black --from 'B:W21-32:B4-12'", "9-13\nquit\nno\n");
+    EXPECT_NE(r.out.find("The engine judges white to be winning (value "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("announces"), std::string::npos) << r.out;
 
     r = play("--black", "time 0.02\ntime 0\nflip\nrecord\nquit\n");
     EXPECT_NE(r.out.find("the engine thinks 0.02 s a move"), std::string::npos) << r.out;
