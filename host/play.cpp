@@ -13,6 +13,7 @@
 
 #include "host/breakkeeper.h"
 #include "host/common.h"
+#include "host/datainuse.h"
 #include "host/diagram.h"
 #include "host/enginemove.h"
 #include "host/gamefile.h"
@@ -580,6 +581,7 @@ int playverb(const Args& args)
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr)
         return EXIT_NOENGINE;
+    std::printf("%s", datainuse(*engine).c_str());
     Session session(*engine, o, home, game);
     return session.run();
 }

@@ -287,6 +287,28 @@ TEST(Play, VerdictAndGameCommands)
     EXPECT_NE(r.out.find("\n*\n"), std::string::npos) << r.out;
 }
 
+// The game says once which database and book the engine uses, or that
+// there is none and how to get one.
+TEST_F(PlayFiles, SaysWhichDataItUses)
+{
+    CommandResult r = playin(folder, "", "quit\n");
+    EXPECT_EQ(count(r.out, "No endgame database in " + folder + "/db: tolm dbgen --pieces 5 --out " + folder + "/db"),
+              1u) << r.out;
+    EXPECT_EQ(count(r.out, "No opening book (no engines/book.bin in " + folder + "); the one that ships is " +
+                               TOLM_SOURCE_DIR + "/engines/book.bin"),
+              1u) << r.out;
+
+    std::filesystem::create_directories(file("data/engines"));
+    std::filesystem::create_directory_symlink(std::string(TOLM_TESTDATA) + "/db", file("data/db"));
+    std::filesystem::copy_file(std::string(TOLM_SOURCE_DIR) + "/engines/book.bin", file("data/engines/book.bin"));
+    r = playin(folder, "--data data", "quit\n");
+    EXPECT_EQ(count(r.out, "Endgame database: up to " + std::to_string(TOLM_TESTDB_PIECES) + " pieces, in " +
+                               file("data") + "/db.\n"),
+              1u) << r.out;
+    EXPECT_EQ(count(r.out, "Opening book: " + file("data") + "/engines/book.bin ("), 1u) << r.out;
+    EXPECT_EQ(r.out.find("No "), std::string::npos) << r.out;
+}
+
 TEST(Play, NoMovesIsSaidSo)
 {
     CommandResult r = runtolm("moves " + shellword("B:W5,6,K10:B1"));
