@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/shown.h"
+#include "notation/shown.h"
 
 namespace {
 

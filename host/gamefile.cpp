@@ -36,6 +36,9 @@ bool loadgame(const std::string& path, int number, FileGame* game, std::string* 
         return false;
     }
     game->pdn = games[static_cast<size_t>(number - 1)];
+    size_t stop = text.find_first_not_of(" \t\r\n", game->pdn.end);
+    stop = stop == std::string::npos ? text.size() : stop;
+    game->text = text.substr(game->pdn.begin, stop - game->pdn.begin);
     if (!replaypdn(game->pdn, &game->start, &game->colour, &game->moves, &why)) {
         *error = shown(path, 200) + " game " + std::to_string(number) + ", " + why;
         return false;

@@ -15,6 +15,9 @@ struct FileGame {
     Position start;
     int colour = BLACK;
     std::vector<Move> moves;
+    // The game's bytes in the file, from pdn.begin, with the blank lines
+    // after it: what a game saved back in its place replaces.
+    std::string text;
 };
 
 // Reads game number (from 1) of the PDN file at path. error says what is

@@ -109,3 +109,9 @@ PdnGame GameRecord::pdn(const std::string& black, const std::string& white) cons
     game.result = result();
     return game;
 }
+
+int GameRecord::movenumber() const
+{
+    size_t ply = plies.size() - 1;
+    return static_cast<int>(plies.front().colour == BLACK ? ply / 2 + 1 : (ply + 1) / 2 + 1);
+}

@@ -24,6 +24,9 @@ struct GameRecord {
     void play(const Move& m);
     void takeback(size_t count);  // to the position count plies back
     const Ply& now() const { return plies.back(); }
+    // The number of the move now to be played, Black's and White's halves
+    // sharing one, counted from 1 at the start.
+    int movenumber() const;
 
     // How the game ended ("black wins: white has no move"), or "" while it
     // goes on.

@@ -45,15 +45,38 @@ bool holds(int fd, long offset, const char* bytes, size_t size)
     return true;
 }
 
+// Moves the count bytes at from by shift bytes, a block at a time, from the
+// end when they move up so that none is overwritten before it is copied.
+bool moverest(int fd, long from, long count, long shift)
+{
+    char block[4096];
+    long done = 0;
+    while (shift != 0 && done < count) {
+        long n = count - done < static_cast<long>(sizeof block) ? count - done : static_cast<long>(sizeof block);
+        long at = shift > 0 ? from + count - done - n : from + done;
+        ssize_t got = pread(fd, block, static_cast<size_t>(n), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != n || !writeall(fd, block, static_cast<size_t>(n), at + shift))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 long locked(int fd, long offset, const char* previous, size_t previoussize, const char* text, size_t size)
 {
     struct stat s;
     if (fstat(fd, &s) != 0)
         return -1;
     long end = static_cast<long>(s.st_size);
-    if (previoussize > 0 && offset >= 0 && offset + static_cast<long>(previoussize) == end &&
-        holds(fd, offset, previous, previoussize)) {
-        if (ftruncate(fd, offset) != 0 || !writeall(fd, text, size, offset))
+    long after = offset + static_cast<long>(previoussize);
+    if (previoussize > 0 && offset >= 0 && after <= end && holds(fd, offset, previous, previoussize)) {
+        // In place; the games after it (a game loaded from the middle of
+        // the file) move with its new length.
+        long shift = static_cast<long>(size) - static_cast<long>(previoussize);
+        if (!moverest(fd, after, end - after, shift) || !writeall(fd, text, size, offset) ||
+            (shift < 0 && ftruncate(fd, end + shift) != 0))
             return -1;
         return offset;
     }

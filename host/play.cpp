@@ -1,4 +1,5 @@
 // A game against the engine in the terminal.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,14 +44,30 @@ struct Options {
     int after = 0;
 };
 
-// Where the game was last written: a later save to the same file rewrites
-// it in place, as long as the file still ends with it.
+// Where the game was last written, or the file it was loaded from: a
+// later save to the same file rewrites it in place, as long as the file
+// still holds it there.
 struct SavedAt {
     std::string name;  // as the user gave it
     std::string path;
     long offset = -1;  // where the game starts in the file
-    std::string text;  // what was written there
+    std::string text;  // what was written there, or read from there
+    bool written = true;  // false for the file a game was loaded from
 };
+
+// Columns of the terminal on standard output: its size, else $COLUMNS,
+// else 80.
+int terminalwidth()
+{
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+        return size.ws_col;
+    int columns = 0;
+    const char* given = std::getenv("COLUMNS");
+    if (given && readint(given, 2, 10000, &columns))
+        return columns;
+    return 80;
+}
 
 // Where a game goes when the file it belongs in cannot be written (its
 // folder deleted or read-only): the user's data folder, as the XDG rules
@@ -99,6 +116,9 @@ public:
     }
 
     int run();
+    // The whole game g of the file name: save to that file puts it back in
+    // its place.
+    void camefrom(const std::string& name, const FileGame& g);
 
 private:
     const Engine& engine_;
@@ -125,14 +145,16 @@ private:
     bool enginemoves();
     void command(const std::string& line, bool* quit);
     // Writes the game into the file name names, or says why it cannot.
-    bool save(const std::string& name);
+    // asked: the user named the file; only then does a loaded game go back
+    // into the file it came from.
+    bool save(const std::string& name, bool asked = true);
     // The game into the fallback file, when its own cannot take it.
     bool savetofallback();
     // A break (Ctrl-C) keeps the game as quit would without asking.
     void preparebreak() const;
     // Where a game goes that nobody names a file for: where it was saved
-    // last, else the default file.
-    std::string keepname() const { return saved_.path.empty() ? DEFAULTFILE : saved_.name; }
+    // last, else the default file (never, unasked, the file it came from).
+    std::string keepname() const { return saved_.path.empty() || !saved_.written ? DEFAULTFILE : saved_.name; }
     void load(const std::string& name, int number);
     void loadinto(const FileGame& g, size_t plies);
     // False when the game could be kept nowhere.
@@ -154,7 +176,7 @@ std::string Session::pathof(const std::string& name) const
 void Session::showboard() const
 {
     const Ply& n = game_.now();
-    std::printf("\n%s%s to move\n", diagram(n.p, turned_).c_str(), sidename(n.colour));
+    std::printf("\n%smove %d, %s to move\n", diagram(n.p, turned_).c_str(), game_.movenumber(), sidename(n.colour));
 }
 
 void Session::help() const
@@ -195,11 +217,11 @@ PdnGame Session::record() const
     return game_.pdn(black, white);
 }
 
-bool Session::save(const std::string& name)
+bool Session::save(const std::string& name, bool asked)
 {
     std::string path = pathof(name);
     std::string text = formatpdn(record());
-    bool again = path == saved_.path;
+    bool again = path == saved_.path && (saved_.written || asked);
     long at = writegame(path.c_str(), again ? saved_.offset : -1, saved_.text.data(), again ? saved_.text.size() : 0,
                         text.data(), text.size());
     if (at < 0) {
@@ -220,7 +242,7 @@ bool Session::savetofallback()
     if (file.empty() || pathof(file) == saved_.path)
         return false;
     fs::create_directories(fs::path(file).parent_path(), ec);
-    return save(file);
+    return save(file, false);
 }
 
 void Session::preparebreak() const
@@ -231,7 +253,7 @@ void Session::preparebreak() const
     }
     BreakKeep k;
     k.path = pathof(keepname());
-    if (k.path == saved_.path) {
+    if (k.path == saved_.path && saved_.written) {
         k.offset = saved_.offset;
         k.previous = saved_.text;
     }
@@ -253,6 +275,11 @@ void Session::loadinto(const FileGame& g, size_t plies)
     saved_ = {};
     changed();
     savedchanges_ = changes_;  // it is kept in its file
+}
+
+void Session::camefrom(const std::string& name, const FileGame& g)
+{
+    saved_ = {name, pathof(name), static_cast<long>(g.pdn.begin), g.text, false};
 }
 
 void Session::load(const std::string& name, int number)
@@ -278,6 +305,7 @@ void Session::load(const std::string& name, int number)
     if (!keep())
         return;
     loadinto(g, g.moves.size());
+    camefrom(name, g);
     std::printf("game %d of %s: %zu plies, %s to move\n", number, shown(name, 200).c_str(), g.moves.size(),
                 sidename(game_.now().colour));
     showboard();
@@ -287,7 +315,7 @@ void Session::load(const std::string& name, int number)
 // default file, else in the fallback file; when none takes it, it stays.
 bool Session::keep()
 {
-    if (!unsaved() || save(keepname()) || savetofallback())
+    if (!unsaved() || save(keepname(), false) || savetofallback())
         return true;
     std::printf("the game is not replaced: it cannot be kept (save it to a file that can be written)\n");
     return false;
@@ -298,7 +326,7 @@ bool Session::keepwithoutoutput()
     std::fprintf(stderr, "tolm: standard output is closed\n");
     if (!unsaved())
         return true;
-    bool kept = save(keepname()) || savetofallback();
+    bool kept = save(keepname(), false) || savetofallback();
     if (kept)
         std::fprintf(stderr, "tolm: the game is kept in %s\n", shown(saved_.name, 200).c_str());
     else
@@ -324,7 +352,8 @@ bool Session::keepbeforeleaving()
     // A name that cannot be written does not lose the game either: the
     // default file, else the user's data folder, else standard error and a
     // failing exit.
-    if (save(answer.empty() ? fallback : answer) || (!answer.empty() && save(fallback)) || savetofallback())
+    if (save(answer.empty() ? fallback : answer, !answer.empty()) || (!answer.empty() && save(fallback, false)) ||
+        savetofallback())
         return true;
     std::fprintf(stderr, "tolm: the game could not be kept in any file; here it is:\n%s", formatpdn(record()).c_str());
     return false;
@@ -336,9 +365,11 @@ bool Session::enginemoves()
     const Ply n = game_.now();
     EngineReply reply;
     std::string error;
+    // The line overwrites itself only while it fits on one row.
+    int width = terminal ? terminalwidth() - 1 : 0;
     auto show = [&](const std::string& line) {
         if (terminal)
-            std::printf("\r\033[K%.*s", 150, line.c_str());
+            std::printf("\r\033[K%.*s", width, line.c_str());
         std::fflush(stdout);
     };
     if (!enginemove(engine_, n.p, n.colour, seconds_, requestflags_, show, &reply, &error)) {
@@ -353,7 +384,8 @@ bool Session::enginemoves()
         std::printf("The engine did not move.\n");
         return false;
     }
-    std::printf("engine plays %s\n", movenotation(n.p, n.colour, reply.move).c_str());
+    std::printf("engine plays %d%s %s\n", game_.movenumber(), n.colour == BLACK ? "." : "...",
+                movenotation(n.p, n.colour, reply.move).c_str());
     game_.play(reply.move);
     changed();
     // A result is announced as proven only when the database or a decided
@@ -534,9 +566,12 @@ int Session::run()
 
 // The game --from names: a FEN, or a PDN file's game up to its end or to
 // the end of move --after.
-bool startgame(const Options& o, GameRecord* game, std::string* error)
+// *whole is set to the file's game, and *goeson, when the game goes on
+// from its end.
+bool startgame(const Options& o, GameRecord* game, FileGame* whole, bool* goeson, std::string* error)
 {
     std::error_code ec;
+    *goeson = false;
     if (!o.from.empty() && fs::exists(o.from, ec)) {
         FileGame g;
         if (!loadgame(o.from, o.game, &g, error))
@@ -545,6 +580,8 @@ bool startgame(const Options& o, GameRecord* game, std::string* error)
         if (o.after && !pliesaftermove(g, o.after, &plies, error))
             return false;
         *game = fromfile(g, plies);
+        *goeson = plies == g.moves.size();
+        *whole = g;
         return true;
     }
     Position start;
@@ -574,7 +611,9 @@ int playverb(const Args& args)
         return status;
     GameRecord game;
     std::string error;
-    if (!startgame(o, &game, &error))
+    FileGame whole;
+    bool goeson = false;
+    if (!startgame(o, &game, &whole, &goeson, &error))
         return line.refuse(error);
     std::error_code ec;
     std::string home = fs::current_path(ec).string();
@@ -583,5 +622,7 @@ int playverb(const Args& args)
         return EXIT_NOENGINE;
     std::printf("%s", datainuse(*engine).c_str());
     Session session(*engine, o, home, game);
+    if (goeson)
+        session.camefrom(o.from, whole);
     return session.run();
 }

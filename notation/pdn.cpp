@@ -337,11 +337,20 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
                                                                        : "";
         return !what.empty() && !r.fail(line, column, "more than " + what + ", more than a PDN file here may hold");
     };
+    bool begun = false;  // the game's first word is read
+    size_t last = 0;     // where the game's last word ends
     auto finish = [&](const std::string& result) {
         game.result = result;
+        game.end = last;
         games->push_back(std::move(game));
         game = PdnGame();
         open = false;
+        begun = false;
+    };
+    auto begin = [&](size_t at) {
+        if (!begun)
+            game.begin = at;
+        begun = true;
     };
     while (!r.done()) {
         char c = r.peek();
@@ -354,9 +363,11 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
                     return false;
                 finish(resultoftags(game));
             }
+            begin(r.at);
             if (!readtag(r, &game))
                 return false;
             open = true;
+            last = r.at;
         } else if (c == '{') {
             if (!skipcomment(r))
                 return false;
@@ -378,10 +389,14 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
         } else {
             Word kind;
             std::string word;
+            size_t start = r.at;
             if (!readword(r, &kind, &word))
                 return false;
             if (kind != Word::SKIPPED && toomany(kind == Word::MOVE, line, column))
                 return false;
+            begin(start);
+            if (kind == Word::MOVE || kind == Word::MARKER)
+                last = r.at;
             if (kind == Word::MOVE) {
                 moves++;
                 game.moves.push_back(word);

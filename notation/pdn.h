@@ -16,6 +16,10 @@ struct PdnGame {
     std::vector<std::pair<std::string, std::string>> tags;
     std::vector<std::string> moves;
     std::string result = "*";
+    // Where the game lies in the text it was read from, in bytes: from its
+    // first tag or move to the end of its result marker (or of its last
+    // word, when it has none).
+    size_t begin = 0, end = 0;
     // The value of a tag, or "" when the game has none.
     std::string tag(const std::string& name) const;
     void settag(const std::string& name, const std::string& value);  // replaces or appends

@@ -201,6 +201,44 @@ TEST_F(PlayFiles, SavingIntoAFileOfGamesKeepsTheOthers)
     EXPECT_NE(r.out.find("missing.pdn: No such file"), std::string::npos) << r.out;
 }
 
+// A game loaded from a file saves back in its place: no second copy, the
+// games around it untouched, also when it goes on with more moves.
+TEST_F(PlayFiles, ALoadedGameSavesBackInItsPlace)
+{
+    const std::string first = "[Event \"club\"]\n[Result \"1-0\"]\n\n1. 9-14 22-17 1-0\n\n";
+    const std::string last = "[Event \"club\"]\n\n1. 10-15 *\n";
+    writefile(file("club.pdn"), first + "[Event \"mine\"]\n[SetUp \"1\"]\n[FEN \"B:W32:BK1\"]\n\n1. 1-6 *\n\n" + last);
+    CommandResult r = playin(folder, "--white", "load club.pdn 2\nsave club.pdn\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<PdnGame> games = gamesof(file("club.pdn"));
+    ASSERT_EQ(games.size(), 3u) << readfile(file("club.pdn"));
+    EXPECT_EQ(games[1].tag("Event"), "mine");
+
+    // Played on and saved twice, from load and from --from: still three.
+    r = playin(folder, "--white", "load club.pdn 2\n32-28\nsave club.pdn\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = playin(folder, "--white --from club.pdn --game 2", "save club.pdn\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = readfile(file("club.pdn"));
+    games = gamesof(file("club.pdn"));
+    ASSERT_EQ(games.size(), 3u) << text;
+    EXPECT_EQ(text.substr(0, first.size()), first);
+    EXPECT_TRUE(text.ends_with(last)) << text;
+    EXPECT_EQ(games[1].tag("Event"), "mine");
+    ASSERT_GE(games[1].moves.size(), 3u) << text;
+    EXPECT_EQ(games[1].moves[1], "32-28");
+
+    // Changes to a loaded game never go into its file unasked: new keeps
+    // the game in the default file.
+    // (The engine's first move before the load is kept there too.)
+    std::filesystem::remove(file("tolm-games.pdn"));
+    r = playin(folder, "--white", "load club.pdn 2\n28-24\nnew\nquit\nno\n");
+    EXPECT_EQ(readfile(file("club.pdn")), text);
+    games = gamesof(file("tolm-games.pdn"));
+    ASSERT_EQ(games.size(), 2u) << r.out;
+    EXPECT_EQ(games[1].tag("Event"), "mine");
+}
+
 // A game with moves is never lost on leaving: quit asks for a file (Enter
 // or the end of input: where it was saved last, else the default file), "no"
 // lets it go; new and load first keep the game they replace the same way.
@@ -307,6 +345,34 @@ TEST_F(PlayFiles, SaysWhichDataItUses)
               1u) << r.out;
     EXPECT_EQ(count(r.out, "Opening book: " + file("data") + "/engines/book.bin ("), 1u) << r.out;
     EXPECT_EQ(r.out.find("No "), std::string::npos) << r.out;
+}
+
+// In a terminal the thinking line overwrites itself: it must fit on one
+// row of the terminal, however narrow.
+TEST_F(PlayFiles, TheThinkingLineFitsTheTerminal)
+{
+    if (std::system("command -v script >/dev/null && command -v stty >/dev/null") != 0)
+        GTEST_SKIP() << "no script(1) or stty(1) to give the game a terminal";
+    writefile(file("in"), "11-15\nquit\nno\n");
+    std::string inner = "stty cols 50; cd " + shellword(folder) + " && XDG_CONFIG_HOME=" + shellword(folder) + " " +
+                        shellword(TOLM_COMMAND) + " play --time 0.3 <in";
+    std::string command = "script -qec " + shellword(inner) + " /dev/null >" + shellword(file("out"));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string out = readfile(file("out"));
+    size_t shown = 0;
+    const std::string overwrite = "\r\033[K";
+    for (size_t at = out.find(overwrite); at != std::string::npos; at = out.find(overwrite, at + 1)) {
+        size_t start = at + overwrite.size();
+        size_t end = out.find_first_of("\r\n", start);
+        // The report that stays once the engine has moved is a line of its
+        // own (the terminal ends its lines with \r\n).
+        if (end == std::string::npos || out[end] == '\n' || out.compare(end, 2, "\r\n") == 0)
+            continue;
+        std::string line = out.substr(start, end - start);
+        EXPECT_LE(line.size(), 49u) << line;
+        shown += line.rfind("depth ", 0) == 0;
+    }
+    EXPECT_GT(shown, 0u) << out;
 }
 
 TEST(Play, NoMovesIsSaidSo)

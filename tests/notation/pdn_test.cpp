@@ -365,3 +365,36 @@ TEST(PdnRead, BoundsWhatATextBuildsAndQuotesItShort)
         EXPECT_EQ(games.size(), c.before) << c.error;
     }
 }
+
+// Each game knows where it lies in its text: the span alone reads back as
+// that game, and what lies between games is only space and comments.
+TEST(Pdn, GamesKnowTheirPlaceInTheText)
+{
+    const std::string text = "{a file of three}\n[Event \"one\"]\n[Result \"1-0\"]\n\n1. 11-15 23-19 1-0\n\n"
+                             "[Event \"two\"]\n1. 9-13 {no marker}\n"
+                             "[Event \"three\"]\n\n1. 10-14 22-18 2. 14x23 *\n; the end\n";
+    std::vector<PdnGame> games;
+    std::string error;
+    ASSERT_TRUE(parsepdn(text, &games, &error)) << error;
+    ASSERT_EQ(games.size(), 3u);
+    const char* starts[] = {"[Event \"one\"]", "[Event \"two\"]", "[Event \"three\"]"};
+    const char* ends[] = {"23-19 1-0", "9-13", "14x23 *"};
+    for (size_t i = 0; i < games.size(); i++) {
+        ASSERT_LE(games[i].begin, games[i].end);
+        std::string span = text.substr(games[i].begin, games[i].end - games[i].begin);
+        EXPECT_EQ(span.rfind(starts[i], 0), 0u) << span;
+        EXPECT_TRUE(span.ends_with(ends[i])) << span;
+        std::vector<PdnGame> alone;
+        ASSERT_TRUE(parsepdn(span, &alone, &error)) << error;
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].moves, games[i].moves);
+        EXPECT_EQ(alone[0].tags, games[i].tags);
+        if (i > 0) {
+            EXPECT_GE(games[i].begin, games[i - 1].end);
+        }
+    }
+    // Without tags, the game starts at its first move number.
+    ASSERT_TRUE(parsepdn("\n\n1. 11-15 *\n", &games, &error)) << error;
+    EXPECT_EQ(games[0].begin, 2u);
+    EXPECT_EQ(games[0].end, 12u);
+}
