@@ -1,5 +1,6 @@
 # Thin wrapper around CMake: `make` builds the Release engine and command in
-# build/, `make play` starts a game against the engine, `make test` runs every
+# build/ with the tests and benchmarks, `make play` builds only the engine
+# and the command and starts a game against the engine, `make test` runs every
 # test, `make sanitize` runs them again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
 # into db/ and `make dbverify` checks it, `make match` plays the working
@@ -15,11 +16,19 @@ all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The first game builds the endgame database up to five pieces (half a
-# minute on two cores) when db/ has none; make db builds six.
-play: all
-	@test -f db/db2.idx || $(BUILD)/tolm dbgen --pieces 5 --out db
-	$(BUILD)/tolm play
+# A game needs the library and the command only, not the tests and the
+# benchmarks. The first game also builds the endgame database up to five
+# pieces (half a minute on two cores) when db/ has none; make db builds six.
+# Each step says what it does before it starts, as a newcomer waits on it.
+play:
+	@echo "== 1/3 building the engine and the tolm command in $(BUILD)/ (the first time about two minutes on two cores)"
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tolmhost tolm
+	@if test -f db/db2.idx; then echo "== 2/3 the endgame database is in db/"; \
+	else echo "== 2/3 building the endgame database up to 5 pieces into db/ (first game only, about 30 s on two cores)"; \
+	$(BUILD)/tolm dbgen --pieces 5 --out db; fi
+	@echo "== 3/3 starting the game: $(BUILD)/tolm play (type help at the prompt)"
+	@$(BUILD)/tolm play
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
