@@ -30,13 +30,15 @@ play:
 	@echo "== 3/3 starting the game: $(BUILD)/tolm play (type help at the prompt)"
 	@$(BUILD)/tolm play
 
+# The tests run with HOME and the XDG folders pointed at empty folders, and
+# fail when they write there, at the root or into the sources.
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/cleantest $(BUILD) -j $(JOBS)
 
 sanitize:
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_SANITIZE=ON -DTOLM_BENCH=OFF
 	cmake --build $(SANBUILD) -j $(JOBS)
-	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
+	scripts/cleantest $(SANBUILD) -j $(JOBS)
 
 bench: all
 	$(BUILD)/tolmbench

@@ -15,13 +15,13 @@ namespace {
 
 CommandResult play(const std::string& options, const std::string& input)
 {
-    return runtolm("play --time 0.05 " + options, input, "XDG_CONFIG_HOME=/nonexistent");
+    return runtolm("play --time 0.05 " + options, input);
 }
 
 // A game in folder, whose files the test then reads.
 CommandResult playin(const std::string& folder, const std::string& options, const std::string& input)
 {
-    return runtolmin(folder, "play --time 0.05 " + options, input, "XDG_CONFIG_HOME=/nonexistent");
+    return runtolmin(folder, "play --time 0.05 " + options, input);
 }
 
 std::vector<PdnGame> gamesof(const std::string& path)
@@ -394,7 +394,7 @@ CommandResult breakgame(const std::string& folder, const std::string& lines, con
 {
     // The command alone in the background, so that $! is its own process.
     std::string script = "cd " + shellword(folder) + " && mkfifo in || exit\n" +
-                         "XDG_CONFIG_HOME=/nonexistent " + shellword(TOLM_COMMAND) +
+                         shellword(TOLM_COMMAND) +
                          " play --time 0.05 <in >out 2>err & pid=$!\nexec 3>" + shellword(folder + "/in") + "; " +
                          "printf " + shellword(lines) + " >&3; " +
                          // Every line read and the prompt shown again: the game is

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "configfolder.h"
 #include "interface/enginecommand.h"
 #include "interface/textbuffer.h"
 #include "notation/fen.h"
 #include "support/command.h"
+#include "support/configfolder.h"
 
 namespace {
 

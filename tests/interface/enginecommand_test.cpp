@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/piececounts.h"
-#include "configfolder.h"
+#include "support/configfolder.h"
 #include "egdb/database.h"
 #include "egdb/dbcache.h"
 #include "eval/evaluation.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "configfolder.h"
+#include "support/configfolder.h"
 #include "interface/enginecommand.h"
 #include "interface/initengine.h"
 #include "interface/settings.h"

@@ -1,6 +1,7 @@
 #include "configfolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +29,10 @@ class ConfigRoot : public ::testing::Environment {
         owner = true;
         setenv("TOLM_TEST_CONFIGROOT", dir, 1);
         setenv("XDG_CONFIG_HOME", dir, 1);
+        // What falls back on the home folder finds an empty one of its own.
+        std::string home = root + "/home";
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        setenv("HOME", home.c_str(), 1);
     }
     void TearDown() override
     {
