@@ -33,6 +33,8 @@ class ConfigRoot : public ::testing::Environment {
         std::string home = root + "/home";
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         setenv("HOME", home.c_str(), 1);
+        // And games kept in the user's data folder go to one of its own.
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     }
     void TearDown() override
     {
