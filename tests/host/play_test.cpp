@@ -450,7 +450,7 @@ TEST_F(PlayFiles, ABreakKeepsTheGame)
 // the file where it ended when the first game last looked.
 TEST_F(PlayFiles, AGameKeptOnABreakLeavesAnotherGameInTheFileWhole)
 {
-    std::string other = "printf '9-14\\n' | XDG_CONFIG_HOME=/nonexistent " + shellword(TOLM_COMMAND) +
+    std::string other = "printf '9-14\\n' | " + shellword(TOLM_COMMAND) +
                         " play --time 0.05 >other.out 2>&1";
     CommandResult r = breakgame(folder, "11-15\n", "INT", other);
     EXPECT_EQ(r.status, 130) << r.err;
@@ -473,7 +473,7 @@ CommandResult inshell(const std::string& folder, const std::string& script)
 
 std::string tolmplay(const std::string& environment)
 {
-    return "XDG_CONFIG_HOME=/nonexistent " + environment + " timeout 60 " + shellword(TOLM_COMMAND) +
+    return environment + " timeout 60 " + shellword(TOLM_COMMAND) +
            " play --time 0.05";
 }
 
