@@ -64,19 +64,6 @@ bool readnumber(const std::string& text, double low, double high, double* value)
     return true;
 }
 
-// The deck: the data folder's openings/, else the one in the source tree.
-std::string defaultdeck()
-{
-    fs::path here = fs::path(datafolderpath()) / "openings/three-move.txt";
-    if (fs::exists(here))
-        return here.string();
-#ifdef TOLM_SOURCE_DIR
-    return std::string(TOLM_SOURCE_DIR) + "/openings/three-move.txt";
-#else
-    return here.string();
-#endif
-}
-
 // The options for one engine ("--a-hash"), or for both ("--hash"), as given.
 struct EngineLine {
     std::vector<std::string> settings;  // NAME=VALUE
