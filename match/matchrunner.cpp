@@ -86,7 +86,7 @@ public:
 
     // Plays one game into record; false when an engine cannot be started
     // at all, which ends the match.
-    bool play(GameRecord* record, std::string* error);
+    bool play(MatchGame* record, std::string* error);
     std::string name(int engine) const { return players_[engine].name(); }
     bool startboth(std::string* error);
     void quit()
@@ -106,7 +106,7 @@ private:
         const MatchOptions& o = shared_.options;
         return o.stall > 0 ? o.stall : 10 * budget + 5;
     }
-    void fault(GameRecord* r, const GameState& g, int engine, Ending e, const std::string& detail);
+    void fault(MatchGame* r, const GameState& g, int engine, Ending e, const std::string& detail);
 };
 
 bool Slot::startboth(std::string* error)
@@ -126,7 +126,7 @@ bool Slot::startboth(std::string* error)
     return true;
 }
 
-void Slot::fault(GameRecord* r, const GameState& g, int engine, Ending e, const std::string& detail)
+void Slot::fault(MatchGame* r, const GameState& g, int engine, Ending e, const std::string& detail)
 {
     int side = g.tomove();
     r->verdict = {e, side ^ 3};
@@ -136,7 +136,7 @@ void Slot::fault(GameRecord* r, const GameState& g, int engine, Ending e, const 
                  " at " + formatfen(g.position(), side) + ": " + detail);
 }
 
-bool Slot::play(GameRecord* r, std::string* error)
+bool Slot::play(MatchGame* r, std::string* error)
 {
     const MatchOptions& o = shared_.options;
     if (!startboth(error))
@@ -246,7 +246,7 @@ public:
     }
     // At the end (all), a match stopped early leaves gaps: the games after
     // one that was not played are written too.
-    void flush(const std::vector<GameRecord>& games, const std::array<std::string, 2>& names,
+    void flush(const std::vector<MatchGame>& games, const std::array<std::string, 2>& names,
                const MatchOptions& options, bool all = false)
     {
         for (; next_ < games.size() && (games[next_].played || all); next_++)
@@ -296,7 +296,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     }
 
     size_t total = o.openings.size() * 2;
-    result->games.assign(total, GameRecord{});
+    result->games.assign(total, MatchGame{});
     for (size_t i = 0; i < total; i++) {
         result->games[i].round = static_cast<int>(i + 1);
         result->games[i].opening = static_cast<int>(i / 2);
@@ -343,7 +343,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
                 size_t i = next++;
                 if (i >= total)
                     break;
-                GameRecord record;
+                MatchGame record;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     record = result->games[i];

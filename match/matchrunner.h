@@ -34,7 +34,7 @@ struct MatchOptions {
     bool status = true;                 // the live status line on standard error
 };
 
-struct GameRecord {
+struct MatchGame {
     bool played = false;
     int round = 0;         // 1-based, the order of the schedule
     int opening = 0;       // index into the openings
@@ -48,7 +48,7 @@ struct GameRecord {
 };
 
 struct MatchResult {
-    std::vector<GameRecord> games;  // in schedule order; unplayed ones when stopped early
+    std::vector<MatchGame> games;  // in schedule order; unplayed ones when stopped early
     GameCounts counts;              // engine A's
     Pentanomial pairs;              // pairs whose two games are both done
     std::array<std::array<int, 2>, 4> faults{};  // [crash, stall, illegal, time][engine]
@@ -62,7 +62,7 @@ struct MatchResult {
 bool runmatch(const MatchOptions& options, MatchResult* result, std::string* error);
 
 // Engine A's points from a finished game: 1, 0.5 or 0.
-double apoints(const GameRecord& g);
+double apoints(const MatchGame& g);
 
 // Folds the games played so far into counts, pairs and faults.
 void tally(MatchResult* result);
