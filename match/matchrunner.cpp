@@ -107,7 +107,26 @@ private:
         return o.stall > 0 ? o.stall : 10 * budget + 5;
     }
     void fault(MatchGame* r, const GameState& g, int engine, Ending e, const std::string& detail);
+    // The game as the watcher sees it, when there is one.
+    void show(const MatchGame& r, const GameState& g, const std::vector<std::string>& moves, const std::string& ending);
 };
+
+void Slot::show(const MatchGame& r, const GameState& g, const std::vector<std::string>& moves,
+                const std::string& ending)
+{
+    MatchWatch* w = shared_.options.watch;
+    if (w == nullptr)
+        return;
+    LiveGame live;
+    live.round = r.round;
+    live.black = players_[r.ablack ? 0 : 1].name();
+    live.white = players_[r.ablack ? 1 : 0].name();
+    live.start = formatfen(g.start(), g.startcolour());
+    live.fen = formatfen(g.position(), g.tomove());
+    live.moves = moves;
+    live.ending = ending;
+    w->game(index_, live);
+}
 
 bool Slot::startboth(std::string* error)
 {
@@ -161,6 +180,8 @@ bool Slot::play(MatchGame* r, std::string* error)
             return true;
         }
     }
+    std::vector<std::string> notation;
+    show(*r, g, notation, "");
     for (;;) {
         Verdict v = g.verdict();
         if (v.ending == Ending::None)
@@ -212,10 +233,13 @@ bool Slot::play(MatchGame* r, std::string* error)
                   "took " + std::to_string(reply.seconds) + " s of " + std::to_string(budget) + " s");
             break;
         }
+        notation.push_back(movenotation(g.position(), side, legal[static_cast<size_t>(i)]));
         g.play(legal[static_cast<size_t>(i)]);
+        show(*r, g, notation, "");
     }
     r->moves = g.moves();
     r->played = true;
+    show(*r, g, notation, endingname(r->verdict.ending));
     return true;
 }
 
@@ -304,6 +328,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     }
     std::vector<int> cpus = allowedcpus();
     int slots = std::max(1, std::min<int>(o.concurrency, static_cast<int>(total)));
+    if (o.watch)
+        o.watch->slots(slots);
     std::vector<std::unique_ptr<Slot>> slotlist;
     for (int s = 0; s < slots; s++) {
         int cpu = o.pin && !cpus.empty() ? cpus[static_cast<size_t>(s) % cpus.size()] : -1;
@@ -389,6 +415,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
             tally(result);
             long done = result->counts.wins + result->counts.draws + result->counts.losses;
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            if (o.watch)
+                o.watch->status(statusline(*result, o, static_cast<int>(total), elapsed), finished);
             if (o.status && (tty || done != shown)) {
                 std::string line = statusline(*result, o, static_cast<int>(total), elapsed);
                 std::fprintf(stderr, tty ? "\r%s\033[K" : "%s\n", line.c_str());

@@ -9,6 +9,7 @@
 
 #include "match/arbiter.h"
 #include "match/matchstats.h"
+#include "match/matchwatch.h"
 #include "match/player.h"
 #include "notation/openings.h"
 
@@ -32,6 +33,7 @@ struct MatchOptions {
     std::string command;                // the tolm command, which runs library engines
     std::string workfolder;             // each player's folder lives below it
     bool status = true;                 // the live status line on standard error
+    MatchWatch* watch = nullptr;        // told every move and status line when set
 };
 
 struct MatchGame {

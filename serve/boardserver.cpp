@@ -5,7 +5,7 @@
 #include <httplib.h>
 
 #include "notation/fen.h"
-#include "serve/assets.h"
+#include "serve/httpguard.h"
 
 using nlohmann::json;
 
@@ -101,22 +101,10 @@ BoardServer::~BoardServer()
 bool BoardServer::start(const ServeSettings& settings, std::string* error)
 {
     settings_ = settings;
-    http_->set_payload_max_length(MAXBODY);
     routes();
-    // Loopback only: the engine is not offered to the network.
-    if (settings.port == 0) {
-        port_ = http_->bind_to_any_port("127.0.0.1");
-        if (port_ < 0) {
-            *error = "cannot listen on 127.0.0.1";
-            return false;
-        }
-    } else {
-        if (!http_->bind_to_port("127.0.0.1", settings.port)) {
-            *error = "cannot listen on 127.0.0.1:" + std::to_string(settings.port) + " (in use?)";
-            return false;
-        }
-        port_ = settings.port;
-    }
+    port_ = bindloopback(*http_, settings.port, error);
+    if (port_ < 0)
+        return false;
     return worker_.start(settings.workerargv, error);
 }
 
@@ -134,59 +122,8 @@ void BoardServer::stop()
 void BoardServer::routes()
 {
     httplib::Server& s = *http_;
-    // A page elsewhere must not drive the engine through the user's
-    // browser: only requests addressed to us by our own name, and from our
-    // own page when a browser says where they come from, are served. Names
-    // other than these (DNS rebinding) are refused too.
-    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        std::string port = std::to_string(port_);
-        std::string host = req.get_header_value("Host");
-        if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
-            senderror(res, 403, "this server answers only requests addressed to 127.0.0.1:" + port);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.has_header("Origin")) {
-            std::string origin = req.get_header_value("Origin");
-            if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
-                senderror(res, 403, "requests from other sites are refused");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
-        if (req.method == "POST" && req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
-            senderror(res, 400, "the request body must be JSON (Content-Type: application/json)");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("X-Frame-Options", "DENY");
-        res.set_header("Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'");
-    });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
-            return;
-        if (res.status == 413)
-            senderror(res, 413, "the request body is larger than " + std::to_string(MAXBODY) + " bytes");
-        else if (res.status == 404)
-            senderror(res, 404, "no such page");
-        else
-            senderror(res, res.status, "the request cannot be served");
-    });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        senderror(res, 500, "the server failed on this request");
-    });
-
-    // The page: only the files compiled in.
-    s.Get(R"(/[A-Za-z0-9_.\-]*)", [](const httplib::Request& req, httplib::Response& res) {
-        const Asset* a = findasset(req.path == "/" ? "/index.html" : req.path);
-        if (a == nullptr) {
-            senderror(res, 404, "no such page");
-            return;
-        }
-        res.set_content(reinterpret_cast<const char*>(a->data), a->size, a->type);
-    });
+    guardserver(s, &port_);
+    serveassets(s, "/index.html");
 
     s.Post("/api/game", [](const httplib::Request& req, httplib::Response& res) {
         json body;

@@ -19,10 +19,6 @@ struct ServeSettings {
     std::vector<DeckOpening> deck;        // the openings the page offers
 };
 
-// The largest request body taken; a game of many hundred moves as PDN fits
-// many times over.
-constexpr size_t MAXBODY = 1 << 20;
-
 class BoardServer {
 public:
     BoardServer();

@@ -2,8 +2,8 @@
 // draws what it answers, sends what the person clicks, and asks the engine.
 'use strict';
 
+// board.js draws the board.
 const STARTFEN = 'B:W21-32:B1-12';
-const SVG = 'http://www.w3.org/2000/svg';
 const $ = (id) => document.getElementById(id);
 
 const state = {
@@ -33,93 +33,17 @@ async function api(path, body) {
   return { status: response.status, data };
 }
 
-// Square n (1..32, black's side at the top) as row and column.
-function cell(n) {
-  const row = Math.floor((n - 1) / 4);
-  const col = 2 * ((n - 1) % 4) + (row % 2 === 0 ? 1 : 0);
-  return state.flipped ? [7 - row, 7 - col] : [row, col];
-}
-
-// The pieces of a FEN as square -> code ('b', 'w', 'B', 'W').
-function fenpieces(fen) {
-  const pieces = {};
-  const fields = fen.split(':');
-  for (const field of fields.slice(1)) {
-    const side = field[0] === 'W' ? 'w' : 'b';
-    for (let item of field.slice(1).split(',')) {
-      item = item.trim();
-      if (!item) continue;
-      const king = item[0] === 'K';
-      if (king) item = item.slice(1);
-      const range = item.split('-').map(Number);
-      for (let s = range[0]; s <= (range[1] || range[0]); s++)
-        pieces[s] = king ? side.toUpperCase() : side;
-    }
-  }
-  return pieces;
-}
-
 function setupfen() {
   const list = (codes) => Object.keys(state.setup).filter((s) => codes.includes(state.setup[s]))
     .map(Number).sort((a, b) => a - b).map((s) => (state.setup[s] === state.setup[s].toUpperCase() ? 'K' : '') + s).join(',');
   return $('setup-side').value + ':W' + list(['w', 'W']) + ':B' + list(['b', 'B']);
 }
 
-function squaresof(notation) {
-  return notation.split(/[-x]/).map(Number);
-}
-
-function drawpiece(group, code, x, y) {
-  const g = document.createElementNS(SVG, 'g');
-  g.setAttribute('class', 'piece');
-  const dark = code.toLowerCase() === 'b';
-  const rim = document.createElementNS(SVG, 'circle');
-  rim.setAttribute('cx', x + 30.5); rim.setAttribute('cy', y + 32.5); rim.setAttribute('r', 24);
-  rim.setAttribute('fill', 'rgba(0,0,0,0.35)');
-  g.appendChild(rim);
-  const body = document.createElementNS(SVG, 'circle');
-  body.setAttribute('cx', x + 30); body.setAttribute('cy', y + 30); body.setAttribute('r', 24);
-  body.setAttribute('fill', dark ? 'url(#blackpiece)' : 'url(#whitepiece)');
-  body.setAttribute('stroke', dark ? '#111' : '#9b8a6e'); body.setAttribute('stroke-width', 1.5);
-  g.appendChild(body);
-  const ring = document.createElementNS(SVG, 'circle');
-  ring.setAttribute('cx', x + 30); ring.setAttribute('cy', y + 30); ring.setAttribute('r', 16);
-  ring.setAttribute('fill', 'none'); ring.setAttribute('stroke', dark ? '#555' : '#c9b996'); ring.setAttribute('stroke-width', 2);
-  g.appendChild(ring);
-  if (code === code.toUpperCase()) {
-    const crown = document.createElementNS(SVG, 'path');
-    const cx = x + 30, cy = y + 31;
-    crown.setAttribute('d', `M${cx - 11} ${cy + 6} L${cx - 13} ${cy - 7} L${cx - 5} ${cy - 1} L${cx} ${cy - 10} ` +
-      `L${cx + 5} ${cy - 1} L${cx + 13} ${cy - 7} L${cx + 11} ${cy + 6} Z`);
-    crown.setAttribute('fill', '#d8a928'); crown.setAttribute('stroke', '#7a5a10'); crown.setAttribute('stroke-width', 1);
-    g.appendChild(crown);
-  }
-  group.appendChild(g);
+function cell(n) {
+  return squarecell(n, state.flipped);
 }
 
 function drawboard() {
-  const svg = $('board');
-  svg.textContent = '';
-  const defs = document.createElementNS(SVG, 'defs');
-  for (const [id, inner, outer] of [['blackpiece', '#5a5a5a', '#151515'], ['whitepiece', '#fffdf6', '#d9ccb0']]) {
-    const grad = document.createElementNS(SVG, 'radialGradient');
-    grad.setAttribute('id', id); grad.setAttribute('cx', '0.4'); grad.setAttribute('cy', '0.35'); grad.setAttribute('r', '0.7');
-    for (const [offset, colour] of [['0', inner], ['1', outer]]) {
-      const stop = document.createElementNS(SVG, 'stop');
-      stop.setAttribute('offset', offset); stop.setAttribute('stop-color', colour);
-      grad.appendChild(stop);
-    }
-    defs.appendChild(grad);
-  }
-  svg.appendChild(defs);
-  for (let row = 0; row < 8; row++)
-    for (let col = 0; col < 8; col++)
-      if ((row + col) % 2 === 0) {
-        const r = document.createElementNS(SVG, 'rect');
-        r.setAttribute('x', col * 60); r.setAttribute('y', row * 60);
-        r.setAttribute('width', 60); r.setAttribute('height', 60); r.setAttribute('class', 'light');
-        svg.appendChild(r);
-      }
   const pieces = state.setup || (state.game ? fenpieces(state.game.fen) : {});
   const last = state.cursor > 0 && state.game ? squaresof(state.line[state.cursor - 1]) : [];
   const targets = new Set();
@@ -127,33 +51,19 @@ function drawboard() {
     for (const path of m.paths)
       if (startswith(path, state.selected) && path.length > state.selected.length)
         targets.add(path[state.selected.length]);
-  for (let n = 1; n <= 32; n++) {
-    const [row, col] = cell(n);
-    const g = document.createElementNS(SVG, 'g');
-    g.dataset.square = n;
-    const classes = ['sq'];
-    if (last.includes(n)) classes.push('last');
-    if (state.selected.includes(n)) classes.push('selected');
-    else if (state.selected.length && targets.has(n)) classes.push('target');
-    if (state.hint.includes(n)) classes.push('hint');
-    g.setAttribute('class', classes.join(' '));
-    const r = document.createElementNS(SVG, 'rect');
-    r.setAttribute('x', col * 60); r.setAttribute('y', row * 60);
-    r.setAttribute('width', 60); r.setAttribute('height', 60); r.setAttribute('class', 'dark');
-    g.appendChild(r);
-    if (pieces[n]) {
-      g.dataset.piece = pieces[n];
-      drawpiece(g, pieces[n], col * 60, row * 60);
-    }
-    if ($('numbers').checked) {
-      const t = document.createElementNS(SVG, 'text');
-      t.setAttribute('x', col * 60 + 3); t.setAttribute('y', row * 60 + 13); t.setAttribute('class', 'number');
-      t.textContent = n;
-      g.appendChild(t);
-    }
-    g.addEventListener('click', () => clicked(n));
-    svg.appendChild(g);
-  }
+  drawsquares($('board'), pieces, {
+    flipped: state.flipped,
+    numbers: $('numbers').checked,
+    marks: (n) => {
+      const classes = [];
+      if (last.includes(n)) classes.push('last');
+      if (state.selected.includes(n)) classes.push('selected');
+      else if (state.selected.length && targets.has(n)) classes.push('target');
+      if (state.hint.includes(n)) classes.push('hint');
+      return classes;
+    },
+    onclick: clicked,
+  });
 }
 
 function startswith(path, prefix) {
