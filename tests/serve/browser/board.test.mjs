@@ -4,17 +4,12 @@
 // #status, #undo, and the ?fen=&play= address.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { starttolm, stoptolm, openpage } from './harness.mjs';
 
-const TOLM = process.env.TOLM;
 const SHOTS = process.env.TOLM_SCREENSHOTS;
-const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 
-let folder, server, base, browser, page;
+let server, base, browser, page;
 
 // The pieces on the board as square -> code, from the squares' attributes.
 async function pieces() {
@@ -77,35 +72,14 @@ async function open(address) {
 }
 
 before(async () => {
-  folder = mkdtempSync(join(tmpdir(), 'tolm-serve-browser-'));
-  mkdirSync(join(folder, 'config'));
-  server = spawn(TOLM, ['--data', folder, 'serve', '--port', '0'], {
-    cwd: folder, env: { ...process.env, XDG_CONFIG_HOME: join(folder, 'config') }, stdio: ['ignore', 'pipe', 'inherit'] });
-  base = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/open (http:\/\/127\.0\.0\.1:\d+)\//);
-      if (m) resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error('tolm serve ended with ' + code)));
-  });
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args });
-  // The page's Content-Security-Policy forbids evaluating strings, which is
-  // how Playwright runs its waits in the page.
-  const context = await browser.newContext({ viewport: { width: 1100, height: 820 }, bypassCSP: true });
-  page = await context.newPage();
+  server = await starttolm('tolm-serve-browser', ['serve', '--port', '0'], /open (http:\/\/127\.0\.0\.1:\d+)\//, 'stdout');
+  base = server.base;
+  ({ browser, page } = await openpage({ width: 1100, height: 820 }));
 });
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) {
-    const ended = new Promise((resolve) => server.on('exit', resolve));
-    server.kill('SIGINT');
-    await ended;
-  }
-  rmSync(folder, { recursive: true, force: true });
+  await stoptolm(server);
 });
 
 test('the board shows the start: 32 squares, 24 pieces, the FEN', async () => {

@@ -2,50 +2,26 @@
 // move by move, and the match's status line with the score and the Elo.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { starttolm, stoptolm, openpage } from './harness.mjs';
 
-const TOLM = process.env.TOLM;
 const SHOTS = process.env.TOLM_SCREENSHOTS;
-const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 
-let folder, match, base, browser, page;
+let match, base, browser, page;
 
 before(async () => {
-  folder = mkdtempSync(join(tmpdir(), 'tolm-match-browser-'));
-  mkdirSync(join(folder, 'config'));
   // Two games of one opening, one after the other, short, at 0.05 s a
   // move: long enough to be watched for a few seconds.
-  match = spawn(TOLM, ['--data', folder, 'match', 'libtolm.so', 'libtolm.so', '--time', '0.05', '--range', '1-1',
-    '--maxmoves', '40', '--concurrency', '1', '--serve', '0', '--quiet', '--pdn', join(folder, 'm.pdn'),
-    '--log', join(folder, 'm.log')], {
-    cwd: folder, env: { ...process.env, XDG_CONFIG_HOME: join(folder, 'config') }, stdio: ['ignore', 'ignore', 'pipe'] });
-  base = await new Promise((resolve, reject) => {
-    let err = '';
-    match.stderr.on('data', (chunk) => {
-      err += chunk;
-      const m = err.match(/shown at (http:\/\/127\.0\.0\.1:\d+)\//);
-      if (m) resolve(m[1]);
-    });
-    match.on('exit', (code) => reject(new Error('tolm match ended with ' + code + ': ' + err)));
-  });
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args });
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, bypassCSP: true });
-  page = await context.newPage();
+  match = await starttolm('tolm-match-browser', ['match', 'libtolm.so', 'libtolm.so', '--time', '0.05', '--range', '1-1',
+    '--maxmoves', '40', '--concurrency', '1', '--serve', '0', '--quiet', '--pdn', 'FOLDER/m.pdn', '--log', 'FOLDER/m.log'],
+  /shown at (http:\/\/127\.0\.0\.1:\d+)\//, 'stderr');
+  base = match.base;
+  ({ browser, page } = await openpage({ width: 1000, height: 700 }));
 });
 
 after(async () => {
   if (browser) await browser.close();
-  if (match && match.exitCode === null) {
-    const ended = new Promise((resolve) => match.on('exit', resolve));
-    match.kill('SIGINT');
-    await ended;
-  }
-  rmSync(folder, { recursive: true, force: true });
+  await stoptolm(match);
 });
 
 test('the games in play are shown on their boards as they go', async () => {
