@@ -352,6 +352,21 @@ TEST_F(ServeApi, OnlyThePageIsServedAndOnlyToItsOwnOrigin)
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
 }
 
+TEST_F(ServeApi, SettingsGoToTheEngineAndComeBack)
+{
+    json before = body(server->get("/api/settings"));
+    ASSERT_TRUE(before.contains("hashsize")) << before;
+    EXPECT_NE(before["dbinfo"], "");
+    EXPECT_NE(before["bookinfo"], "");
+    for (int size : {16, 4}) {
+        auto r = server->post("/api/settings", {{"name", "hashsize"}, {"value", size}});
+        EXPECT_EQ(r->status, 200) << r->body;
+        EXPECT_EQ(body(server->get("/api/settings"))["hashsize"], std::to_string(size));
+    }
+    EXPECT_EQ(server->post("/api/settings", {{"name", "book"}, {"value", 0}})->status, 200);
+    EXPECT_EQ(body(server->get("/api/settings"))["book"], "0");
+}
+
 TEST_F(ServeApi, OneSearchAtATimeTheSecondIsBusy)
 {
     std::string fen = STARTFEN;

@@ -200,6 +200,21 @@ test('a game saved as PDN and loaded back', async () => {
     document.querySelector('[data-square="22"]').dataset.piece === 'w');
 });
 
+test('a three-move opening by its number, and the end of a game announced', async () => {
+  await open('/?play=none');
+  await page.waitForFunction(() => document.querySelectorAll('#openings option').length > 100);
+  await page.selectOption('#openings', '1');
+  await movecount(3);
+  const name = await page.locator('#openings option[value="1"]').innerText();
+  assert.deepEqual(await moves(), name.replace(/^1\. /, '').split(' '));
+  // White's last man taken: black wins, and no move is taken after.
+  await open('/?fen=' + encodeURIComponent('B:W14:B9,1') + '&play=none');
+  await play(9, 18);
+  await statussays(/black wins: white has no pieces left/);
+  await click(1, 6);
+  assert.equal((await moves()).length, 1);
+});
+
 test('the analysis line appears and keeps running until stopped', async () => {
   await open('/?play=none');
   await page.click('#analyse');
