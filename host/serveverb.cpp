@@ -46,16 +46,14 @@ void say(const std::string& line)
 }
 
 // One search of the worker: a move in seconds, or an analysis that goes on
-// until the play-now flag is raised.
-void search(const Engine& engine, const std::string& fen, double seconds, bool analysis, int* playnow)
+// until the play-now flag is raised. Returns its last line.
+std::string search(const Engine& engine, const std::string& fen, double seconds, bool analysis, int* playnow)
 {
     Position p;
     int colour;
     std::string error;
-    if (!parsefen(fen, &p, &colour, &error)) {
-        say("error " + error);
-        return;
-    }
+    if (!parsefen(fen, &p, &colour, &error))
+        return "error " + error;
     EngineReply reply;
     // Positions come from anywhere in a game (undo, set-up), so each search
     // starts a fresh game record.
@@ -63,13 +61,12 @@ void search(const Engine& engine, const std::string& fen, double seconds, bool a
         engine, p, colour, analysis ? TOLM_MAXBUDGET : seconds, TOLM_NEWGAME,
         [](const std::string& report) { say("info " + report); }, &reply, &error, playnow);
     if (!ok)
-        say("error " + error + " | " + reply.report);
-    else if (analysis)
-        say("done | " + reply.report);
-    else if (reply.moved)
-        say("move " + movenotation(p, colour, reply.move) + " " + resultname(reply.result) + " | " + reply.report);
-    else
-        say(std::string("nomove ") + resultname(reply.result) + " | " + reply.report);
+        return "error " + error + " | " + reply.report;
+    if (analysis)
+        return "done | " + reply.report;
+    if (reply.moved)
+        return "move " + movenotation(p, colour, reply.move) + " " + resultname(reply.result) + " | " + reply.report;
+    return std::string("nomove ") + resultname(reply.result) + " | " + reply.report;
 }
 
 int worker()
@@ -127,8 +124,11 @@ int worker()
             playnow = 0;
             running = true;
             job = std::thread([&, fen, budget, analysis] {
-                search(*engine, fen, budget, analysis, &playnow);
+                std::string last = search(*engine, fen, budget, analysis, &playnow);
+                // Idle before the server hears the answer, so that its next
+                // request finds the worker free.
                 running = false;
+                say(last);
             });
         } else if (verb == "command") {
             std::string text;
