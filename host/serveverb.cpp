@@ -173,6 +173,7 @@ int serveverb(const Args& args)
     int port = 8090;
     bool open = false, asworker = false;
     commandline.app.add_option("--port", port, "the port on 127.0.0.1 (0: any free one)")
+        ->type_name("PORT")
         ->check(wholenumber(0, 65535))
         ->capture_default_str();
     commandline.app.add_flag("--open", open, "open the page in the desktop's browser");

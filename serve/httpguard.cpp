@@ -79,6 +79,12 @@ void serveassets(httplib::Server& s, const std::string& home)
 
 int bindloopback(httplib::Server& s, int port, std::string* error)
 {
+    // Not the library's default SO_REUSEPORT, with which a second server
+    // on the same port would share its requests instead of failing.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Loopback only: the engine is not offered to the network.
     if (port == 0) {
         int bound = s.bind_to_any_port("127.0.0.1");

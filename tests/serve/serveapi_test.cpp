@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "notation/fen.h"
 #include "serve/servefixture.h"
+#include "support/command.h"
 #include "support/positions.h"
 #include "support/reference.h"
 
@@ -453,6 +455,13 @@ TEST(ServeWorker, TwoServersOnTwoPortsDoNotInterfere)
     EXPECT_EQ(other["busy"], true);
     EXPECT_EQ(other["kind"], "analyze");
     EXPECT_EQ(a.post("/api/engine/go", {{"fen", STARTFEN}, {"seconds", 0.1}})->status, 409);
+    // A third on a port in use fails instead of sharing it.
+    std::string folder = scratchfolder();
+    CommandResult third = runtolmin(folder, "--data . serve --port " + std::to_string(a.port()), "",
+                                    "XDG_CONFIG_HOME=" + folder + " timeout 20");
+    EXPECT_EQ(third.status, 2) << third.err;
+    EXPECT_NE(third.err.find("cannot listen on 127.0.0.1:" + std::to_string(a.port())), std::string::npos) << third.err;
+    std::filesystem::remove_all(folder);
     // A request addressed to one is refused by the other.
     httplib::Headers toa = {{"Host", "127.0.0.1:" + std::to_string(a.port())}};
     EXPECT_EQ(b.get("/api/engine", toa)->status, 403);
