@@ -5,6 +5,9 @@
 
 const SVG = 'http://www.w3.org/2000/svg';
 
+// The square a press began on, while the pointer is down.
+let pressed = 0;
+
 // Square n (1..32, black's side at the top) as row and column.
 function squarecell(n, flipped) {
   const row = Math.floor((n - 1) / 4);
@@ -64,7 +67,9 @@ function drawpiece(group, code, x, y) {
 }
 
 // Draws the board into svg: pieces (square -> code), with options flipped,
-// numbers, marks (square -> extra classes) and onclick (square).
+// numbers, marks (square -> extra classes) and onclick (square). A press
+// on a square counts as a click on it, and so does letting go over another
+// one: a piece is moved by clicking its squares or by dragging it.
 function drawsquares(svg, pieces, options) {
   svg.textContent = '';
   const defs = document.createElementNS(SVG, 'defs');
@@ -107,7 +112,22 @@ function drawsquares(svg, pieces, options) {
       t.textContent = n;
       g.appendChild(t);
     }
-    if (options.onclick) g.addEventListener('click', () => options.onclick(n));
+    if (options.onclick) {
+      g.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        pressed = n;
+        options.onclick(n);
+      });
+      g.addEventListener('pointerup', (e) => {
+        // The board is redrawn on the press, and a touch keeps reporting to
+        // where it began: ask which square it ended on.
+        const under = document.elementFromPoint(e.clientX, e.clientY);
+        const square = under && under.closest('[data-square]');
+        const m = square ? Number(square.dataset.square) : 0;
+        if (m && pressed && m !== pressed) options.onclick(m);
+        pressed = 0;
+      });
+    }
     svg.appendChild(g);
   }
 }

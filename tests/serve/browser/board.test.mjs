@@ -116,6 +116,19 @@ test('a short game by clicking, with a multiple jump and a capture that must be 
   assert.equal(p[22], undefined);
 });
 
+test('a piece dragged to its landing square', async () => {
+  await open('/?play=none');
+  const from = await page.locator('[data-square="11"]').boundingBox();
+  const to = await page.locator('[data-square="15"]').boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await movecount(1);
+  assert.deepEqual(await moves(), ['11-15']);
+  assert.equal(await page.getAttribute('[data-square="15"]', 'data-piece'), 'b');
+});
+
 test('an illegal move changes nothing and says why', async () => {
   await open('/?play=none');
   const before = await text('#fen');
