@@ -156,6 +156,19 @@ std::string datafolderpath()
     return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
+std::string defaultdeck()
+{
+    namespace fs = std::filesystem;
+    fs::path here = fs::path(datafolderpath()) / "openings/three-move.txt";
+    if (fs::exists(here))
+        return here.string();
+#ifdef TOLM_SOURCE_DIR
+    return std::string(TOLM_SOURCE_DIR) + "/openings/three-move.txt";
+#else
+    return here.string();
+#endif
+}
+
 bool loadengine(Engine* engine, std::string* error)
 {
     std::string path = enginepath.empty() ? besidecommand("libtolm.so") : enginepath;

@@ -34,6 +34,10 @@ std::string databasefolder();
 // The data folder as a path: the current directory when none is given.
 std::string datafolderpath();
 
+// The three-move deck: the data folder's openings/, else the one in the
+// source tree.
+std::string defaultdeck();
+
 // The running command's own path, and a file beside it.
 std::string commandpath();
 std::string besidecommand(const std::string& name);

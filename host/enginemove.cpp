@@ -32,16 +32,18 @@ const char* resultname(int result)
 }
 
 bool enginemove(const Engine& engine, const Position& p, int colour, double maxtime, int requestflags,
-                const std::function<void(const std::string&)>& onreport, EngineReply* reply, std::string* error)
+                const std::function<void(const std::string&)>& onreport, EngineReply* reply, std::string* error,
+                int* playnow)
 {
     TolmBoard board = {};
     writeboard(p, board);
     char text[TOLM_TEXTSIZE] = {};
-    int playnow = 0;
+    int ownflag = 0;
+    int* flag = playnow ? playnow : &ownflag;
     std::atomic<bool> done{false};
     int result = TOLM_UNKNOWN;
     std::thread thinker([&] {
-        result = engine.getmove(board, colour, maxtime, text, &playnow, requestflags);
+        result = engine.getmove(board, colour, maxtime, text, flag, requestflags);
         done = true;
     });
     std::string shown;

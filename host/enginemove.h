@@ -18,9 +18,12 @@ struct EngineReply {
 
 // Asks the engine for colour's move in p. onreport, when given, is called
 // with the report line whenever it changes while the engine thinks. Fails
-// when the engine hands back a position no legal move reaches.
+// when the engine hands back a position no legal move reaches. playnow,
+// when given, is the flag the engine polls: raised by another thread, it
+// makes the engine move at once.
 bool enginemove(const Engine& engine, const Position& p, int colour, double maxtime, int requestflags,
-                const std::function<void(const std::string&)>& onreport, EngineReply* reply, std::string* error);
+                const std::function<void(const std::string&)>& onreport, EngineReply* reply, std::string* error,
+                int* playnow = nullptr);
 
 // "win", "loss", "draw" or "unknown", from the engine's side.
 const char* resultname(int result);

@@ -43,6 +43,7 @@ const Verb verbs[] = {
     {"match", matchverb, "match ENGINE_A ENGINE_B [OPTIONS]   a match over the three-move openings (--help)"},
     {"adapter", adapterverb, "adapter                             the engine behind the match's line protocol"},
     {"book", bookverb, "book build|show|stats [OPTIONS]     the opening book: build one, look into one (book SUBCOMMAND --help)"},
+    {"serve", serveverb, "serve [--port P] [--open]            the board in the browser, on 127.0.0.1"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };

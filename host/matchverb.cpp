@@ -14,6 +14,7 @@
 #include "host/engine.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "serve/matchserver.h"
 #include "match/matchrunner.h"
 #include "notation/shown.h"
 
@@ -62,19 +63,6 @@ bool readnumber(const std::string& text, double low, double high, double* value)
         return false;
     *value = v;
     return true;
-}
-
-// The deck: the data folder's openings/, else the one in the source tree.
-std::string defaultdeck()
-{
-    fs::path here = fs::path(datafolderpath()) / "openings/three-move.txt";
-    if (fs::exists(here))
-        return here.string();
-#ifdef TOLM_SOURCE_DIR
-    return std::string(TOLM_SOURCE_DIR) + "/openings/three-move.txt";
-#else
-    return here.string();
-#endif
 }
 
 // The options for one engine ("--a-hash"), or for both ("--hash"), as given.
@@ -165,9 +153,10 @@ void applyengineline(const EngineLine& l, EngineSpec* s)
         s->name = l.name;
 }
 
-// Reads the command line and the openings into o; false with *status set
-// when the verb should not run.
-bool parse(const Args& args, MatchOptions* options, int* status)
+// Reads the command line and the openings into o, and the port of the
+// match's page (-1 for none); false with *status set when the verb should
+// not run.
+bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
 {
     VerbLine line("match", "A match between two engines over the openings, each opening played twice with the colours "
                            "reversed, with this command as the arbiter.");
@@ -227,6 +216,9 @@ bool parse(const Args& args, MatchOptions* options, int* status)
     line.app.add_option("--log", o.logpath, "where the faults and their positions go (default " + o.logpath + ")")
         ->type_name("FILE");
     line.app.add_flag("--quiet", quiet, "no status line on standard error");
+    line.app.add_option("--serve", *serveport, "show the games in play on a page at http://127.0.0.1:PORT/")
+        ->type_name("PORT")
+        ->check(wholenumber(0, 65535));
     std::array<EngineLine, 3> enginelines;  // both, A, B
     addengineline(line, "", &enginelines[0]);
     addengineline(line, "a-", &enginelines[1]);
@@ -309,8 +301,18 @@ int matchverb(const Args& args)
 {
     MatchOptions o;
     int status;
-    if (!parse(args, &o, &status))
+    int serveport = -1;
+    if (!parse(args, &o, &serveport, &status))
         return status;
+    MatchWatch watch;
+    MatchServer page;
+    if (serveport >= 0) {
+        std::string why;
+        if (!page.start(serveport, &watch, &why))
+            return fail(why);
+        o.watch = &watch;
+        std::fprintf(stderr, "tolm match: the games are shown at http://127.0.0.1:%d/\n", page.port());
+    }
     std::string error;
     o.command = commandpath();
     o.adjudicatordata = datafolderpath();

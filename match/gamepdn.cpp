@@ -9,7 +9,7 @@ std::string resultmarker(int winner)
     return winner == BLACK ? "1-0" : winner == WHITE ? "0-1" : "1/2-1/2";
 }
 
-PdnGame gamepdn(const GameRecord& g, const std::array<std::string, 2>& names, const MatchOptions& options)
+PdnGame gamepdn(const MatchGame& g, const std::array<std::string, 2>& names, const MatchOptions& options)
 {
     PdnGame pdn;
     std::time_t now = std::time(nullptr);

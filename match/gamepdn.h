@@ -11,4 +11,4 @@
 // for White.
 std::string resultmarker(int winner);
 
-PdnGame gamepdn(const GameRecord& game, const std::array<std::string, 2>& names, const MatchOptions& options);
+PdnGame gamepdn(const MatchGame& game, const std::array<std::string, 2>& names, const MatchOptions& options);

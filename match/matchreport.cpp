@@ -35,7 +35,7 @@ std::string duration(double seconds)
 
 }  // namespace
 
-double apoints(const GameRecord& g)
+double apoints(const MatchGame& g)
 {
     if (g.verdict.winner == 0)
         return 0.5;
@@ -49,7 +49,7 @@ void tally(MatchResult* r)
     r->pairs = {};
     r->faults = {};
     for (size_t i = 0; i < r->games.size(); i++) {
-        const GameRecord& g = r->games[i];
+        const MatchGame& g = r->games[i];
         if (!g.played)
             continue;
         double a = apoints(g);

@@ -86,7 +86,7 @@ public:
 
     // Plays one game into record; false when an engine cannot be started
     // at all, which ends the match.
-    bool play(GameRecord* record, std::string* error);
+    bool play(MatchGame* record, std::string* error);
     std::string name(int engine) const { return players_[engine].name(); }
     bool startboth(std::string* error);
     void quit()
@@ -106,8 +106,27 @@ private:
         const MatchOptions& o = shared_.options;
         return o.stall > 0 ? o.stall : 10 * budget + 5;
     }
-    void fault(GameRecord* r, const GameState& g, int engine, Ending e, const std::string& detail);
+    void fault(MatchGame* r, const GameState& g, int engine, Ending e, const std::string& detail);
+    // The game as the watcher sees it, when there is one.
+    void show(const MatchGame& r, const GameState& g, const std::vector<std::string>& moves, const std::string& ending);
 };
+
+void Slot::show(const MatchGame& r, const GameState& g, const std::vector<std::string>& moves,
+                const std::string& ending)
+{
+    MatchWatch* w = shared_.options.watch;
+    if (w == nullptr)
+        return;
+    LiveGame live;
+    live.round = r.round;
+    live.black = players_[r.ablack ? 0 : 1].name();
+    live.white = players_[r.ablack ? 1 : 0].name();
+    live.start = formatfen(g.start(), g.startcolour());
+    live.fen = formatfen(g.position(), g.tomove());
+    live.moves = moves;
+    live.ending = ending;
+    w->game(index_, live);
+}
 
 bool Slot::startboth(std::string* error)
 {
@@ -126,7 +145,7 @@ bool Slot::startboth(std::string* error)
     return true;
 }
 
-void Slot::fault(GameRecord* r, const GameState& g, int engine, Ending e, const std::string& detail)
+void Slot::fault(MatchGame* r, const GameState& g, int engine, Ending e, const std::string& detail)
 {
     int side = g.tomove();
     r->verdict = {e, side ^ 3};
@@ -136,7 +155,7 @@ void Slot::fault(GameRecord* r, const GameState& g, int engine, Ending e, const 
                  " at " + formatfen(g.position(), side) + ": " + detail);
 }
 
-bool Slot::play(GameRecord* r, std::string* error)
+bool Slot::play(MatchGame* r, std::string* error)
 {
     const MatchOptions& o = shared_.options;
     if (!startboth(error))
@@ -161,6 +180,8 @@ bool Slot::play(GameRecord* r, std::string* error)
             return true;
         }
     }
+    std::vector<std::string> notation;
+    show(*r, g, notation, "");
     for (;;) {
         Verdict v = g.verdict();
         if (v.ending == Ending::None)
@@ -212,10 +233,13 @@ bool Slot::play(GameRecord* r, std::string* error)
                   "took " + std::to_string(reply.seconds) + " s of " + std::to_string(budget) + " s");
             break;
         }
+        notation.push_back(movenotation(g.position(), side, legal[static_cast<size_t>(i)]));
         g.play(legal[static_cast<size_t>(i)]);
+        show(*r, g, notation, "");
     }
     r->moves = g.moves();
     r->played = true;
+    show(*r, g, notation, endingname(r->verdict.ending));
     return true;
 }
 
@@ -246,7 +270,7 @@ public:
     }
     // At the end (all), a match stopped early leaves gaps: the games after
     // one that was not played are written too.
-    void flush(const std::vector<GameRecord>& games, const std::array<std::string, 2>& names,
+    void flush(const std::vector<MatchGame>& games, const std::array<std::string, 2>& names,
                const MatchOptions& options, bool all = false)
     {
         for (; next_ < games.size() && (games[next_].played || all); next_++)
@@ -296,7 +320,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     }
 
     size_t total = o.openings.size() * 2;
-    result->games.assign(total, GameRecord{});
+    result->games.assign(total, MatchGame{});
     for (size_t i = 0; i < total; i++) {
         result->games[i].round = static_cast<int>(i + 1);
         result->games[i].opening = static_cast<int>(i / 2);
@@ -304,6 +328,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     }
     std::vector<int> cpus = allowedcpus();
     int slots = std::max(1, std::min<int>(o.concurrency, static_cast<int>(total)));
+    if (o.watch)
+        o.watch->slots(slots);
     std::vector<std::unique_ptr<Slot>> slotlist;
     for (int s = 0; s < slots; s++) {
         int cpu = o.pin && !cpus.empty() ? cpus[static_cast<size_t>(s) % cpus.size()] : -1;
@@ -343,7 +369,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
                 size_t i = next++;
                 if (i >= total)
                     break;
-                GameRecord record;
+                MatchGame record;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     record = result->games[i];
@@ -389,6 +415,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
             tally(result);
             long done = result->counts.wins + result->counts.draws + result->counts.losses;
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            if (o.watch)
+                o.watch->status(statusline(*result, o, static_cast<int>(total), elapsed), finished);
             if (o.status && (tty || done != shown)) {
                 std::string line = statusline(*result, o, static_cast<int>(total), elapsed);
                 std::fprintf(stderr, tty ? "\r%s\033[K" : "%s\n", line.c_str());

@@ -9,6 +9,7 @@
 
 #include "match/arbiter.h"
 #include "match/matchstats.h"
+#include "match/matchwatch.h"
 #include "match/player.h"
 #include "notation/openings.h"
 
@@ -32,9 +33,10 @@ struct MatchOptions {
     std::string command;                // the tolm command, which runs library engines
     std::string workfolder;             // each player's folder lives below it
     bool status = true;                 // the live status line on standard error
+    MatchWatch* watch = nullptr;        // told every move and status line when set
 };
 
-struct GameRecord {
+struct MatchGame {
     bool played = false;
     int round = 0;         // 1-based, the order of the schedule
     int opening = 0;       // index into the openings
@@ -48,7 +50,7 @@ struct GameRecord {
 };
 
 struct MatchResult {
-    std::vector<GameRecord> games;  // in schedule order; unplayed ones when stopped early
+    std::vector<MatchGame> games;  // in schedule order; unplayed ones when stopped early
     GameCounts counts;              // engine A's
     Pentanomial pairs;              // pairs whose two games are both done
     std::array<std::array<int, 2>, 4> faults{};  // [crash, stall, illegal, time][engine]
@@ -62,7 +64,7 @@ struct MatchResult {
 bool runmatch(const MatchOptions& options, MatchResult* result, std::string* error);
 
 // Engine A's points from a finished game: 1, 0.5 or 0.
-double apoints(const GameRecord& g);
+double apoints(const MatchGame& g);
 
 // Folds the games played so far into counts, pairs and faults.
 void tally(MatchResult* result);

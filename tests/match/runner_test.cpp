@@ -127,7 +127,7 @@ TEST_F(Runner, AFaultyEngineLosesItsGameAndTheMatchGoesOn)
         std::string error;
         ASSERT_TRUE(runmatch(o, &r, &error)) << error;
         ASSERT_EQ(r.games.size(), 2u);
-        const GameRecord& g = r.games[0];
+        const MatchGame& g = r.games[0];
         EXPECT_TRUE(g.played);
         EXPECT_EQ(g.verdict.ending, c.ending) << endingname(g.verdict.ending);
         EXPECT_EQ(g.faulty, 1);
@@ -151,7 +151,7 @@ TEST_F(Runner, ASlowEngineWithoutAMarginIsNotFlagged)
     MatchResult r;
     std::string error;
     ASSERT_TRUE(runmatch(o, &r, &error)) << error;
-    for (const GameRecord& g : r.games)
+    for (const MatchGame& g : r.games)
         EXPECT_EQ(g.verdict.ending, Ending::MaxLength);
 }
 
@@ -247,7 +247,7 @@ TEST_F(Runner, TolmAgainstItselfPlaysCleanGamesThatReadBack)
     ASSERT_EQ(games.size(), 40u);
     for (size_t i = 0; i < games.size(); i++) {
         SCOPED_TRACE("round " + std::to_string(i + 1));
-        const GameRecord& g = r.games[i];
+        const MatchGame& g = r.games[i];
         EXPECT_TRUE(g.played);
         EXPECT_FALSE(isfault(g.verdict.ending));
         EXPECT_EQ(games[i].tag("Round"), std::to_string(i + 1));

@@ -1,4 +1,4 @@
-#include "host/gamerecord.h"
+#include "notation/gamerecord.h"
 
 #include <algorithm>
 #include <ctime>

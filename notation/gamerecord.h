@@ -1,5 +1,6 @@
-// The game the terminal host plays: every position since its start, the
-// moves between them, how it ends, and its record as PDN.
+// A game as a host plays it (the terminal game, the board in the browser):
+// every position since its start, the moves between them, how it ends, and
+// its record as PDN.
 #pragma once
 
 #include <string>

@@ -1,0 +1,16 @@
+// The page's files, compiled into the command from serve/assets/ so that
+// the server never reads a path a request names.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct Asset {
+    const char* path;  // "/app.js"
+    const char* type;  // its Content-Type
+    const unsigned char* data;
+    size_t size;
+};
+
+// The asset served at path, or null.
+const Asset* findasset(const std::string& path);

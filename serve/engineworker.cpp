@@ -1,0 +1,250 @@
+#include "serve/engineworker.h"
+
+#include <chrono>
+
+double steadyseconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// How long a worker may take to load the engine and greet, and to answer
+// a text command.
+constexpr double GREETLIMIT = 60.0;
+constexpr double COMMANDLIMIT = 10.0;
+// A search past its budget by this much (or an analysis this long after
+// stop) has hung: the worker is killed.
+constexpr double GRACE = 10.0;
+// An analysis whose view nobody has read for this long is stopped.
+constexpr double UNWATCHED = 5.0;
+
+}  // namespace
+
+bool EngineWorker::greet(std::string* error)
+{
+    std::string line;
+    double until = steadyseconds() + GREETLIMIT;
+    for (;;) {
+        ReadStatus s = child_.readline(until - steadyseconds(), &line);
+        if (s != ReadStatus::Line) {
+            *error = s == ReadStatus::Timeout ? "the engine's worker did not start in time"
+                                              : "the engine's worker ended: " + child_.stop();
+            child_.stop();
+            return false;
+        }
+        if (line.rfind("ready ", 0) == 0) {
+            view_.name = line.substr(6);
+            return true;
+        }
+        if (line.rfind("error ", 0) == 0) {
+            *error = line.substr(6);
+            child_.stop();
+            return false;
+        }
+    }
+}
+
+bool EngineWorker::start(const std::vector<std::string>& argv, std::string* error)
+{
+    argv_ = argv;
+    ChildSpawn spawn;
+    spawn.argv = argv;
+    if (!child_.start(spawn, error) || !greet(error))
+        return false;
+    reader_ = std::thread([this] { readloop(); });
+    return true;
+}
+
+void EngineWorker::restart(const std::string& why)
+{
+    // Called with the mutex held, from the reader.
+    std::string ended = child_.stop();
+    view_.restarts++;
+    if (view_.busy && !commandwaiting_) {
+        view_.done = true;
+        view_.error = why + " (" + ended + ")";
+    }
+    view_.busy = false;
+    deadline_ = 0;
+    if (commandwaiting_) {
+        commandwaiting_ = false;
+        commanddone_ = true;
+        commandreply_.clear();
+        answered_.notify_all();
+    }
+    ChildSpawn spawn;
+    spawn.argv = argv_;
+    std::string error;
+    if (child_.start(spawn, &error) && greet(&error))
+        view_.event = why + " (" + ended + "); the engine was started again";
+    else
+        view_.event = why + " (" + ended + "); the engine could not be started again: " + error;
+}
+
+void EngineWorker::readloop()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (quitting_)
+                return;
+            if (deadline_ > 0 && steadyseconds() > deadline_) {
+                restart("the engine stopped answering and its worker was killed");
+                continue;
+            }
+            if (view_.busy && view_.kind == "analyze" && deadline_ == 0 && steadyseconds() > watched_ + UNWATCHED) {
+                child_.send("stop");
+                deadline_ = steadyseconds() + GRACE;
+            }
+        }
+        if (!child_.running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        std::string line;
+        ReadStatus s = child_.readline(0.1, &line);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quitting_)
+            return;
+        if (s == ReadStatus::Line)
+            handle(line);
+        else if (s == ReadStatus::Closed)
+            restart("the engine's worker ended");
+    }
+}
+
+void EngineWorker::handle(const std::string& line)
+{
+    auto rest = [&](size_t n) { return line.size() > n ? line.substr(n) : std::string(); };
+    if (line.rfind("info ", 0) == 0) {
+        view_.report = rest(5);
+        return;
+    }
+    if (line.rfind("reply ", 0) == 0 && commandwaiting_) {
+        commandreply_ = rest(6);
+        commandwaiting_ = false;
+        commanddone_ = true;
+        view_.busy = false;
+        answered_.notify_all();
+        return;
+    }
+    if (!view_.busy || view_.done)
+        return;
+    // The job's last line: "move M VERDICT", "nomove VERDICT", "done" or
+    // "error TEXT", each followed by "| REPORT".
+    size_t bar = line.find(" | ");
+    std::string head = bar == std::string::npos ? line : line.substr(0, bar);
+    // An analysis keeps its last report line: what it says when stopped is
+    // only the interruption.
+    if (bar != std::string::npos && (view_.kind != "analyze" || view_.report.empty()))
+        view_.report = line.substr(bar + 3);
+    if (head.rfind("move ", 0) == 0) {
+        std::string m = head.substr(5);
+        size_t space = m.find(' ');
+        view_.move = m.substr(0, space);
+        view_.verdict = space == std::string::npos ? "unknown" : m.substr(space + 1);
+    } else if (head.rfind("nomove", 0) == 0) {
+        view_.verdict = head.size() > 7 ? head.substr(7) : "unknown";
+    } else if (head.rfind("error ", 0) == 0) {
+        view_.error = head.substr(6);
+    } else if (head != "done") {
+        view_.error = "the worker said '" + head.substr(0, 80) + "'";
+    }
+    view_.done = true;
+    view_.busy = false;
+    deadline_ = 0;
+}
+
+Ask EngineWorker::startjob(const std::string& kind, const std::string& fen, const std::string& line, double limit,
+                           int* job)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (view_.busy)
+        return Ask::Busy;
+    if (!child_.running())
+        return Ask::Down;
+    view_.job++;
+    view_.kind = kind;
+    view_.fen = fen;
+    view_.busy = true;
+    view_.done = false;
+    view_.report.clear();
+    view_.move.clear();
+    view_.verdict.clear();
+    view_.error.clear();
+    deadline_ = limit > 0 ? steadyseconds() + limit : 0;
+    watched_ = steadyseconds();
+    *job = view_.job;
+    // A worker gone since the check shows as closed to the reader, which
+    // restarts it and ends the job with the reason.
+    child_.send(line);
+    return Ask::Started;
+}
+
+Ask EngineWorker::go(const std::string& fen, double seconds, int* job)
+{
+    return startjob("move", fen, "go " + fen + " " + std::to_string(seconds), seconds * 2 + GRACE, job);
+}
+
+Ask EngineWorker::analyze(const std::string& fen, int* job)
+{
+    return startjob("analyze", fen, "analyze " + fen, 0, job);
+}
+
+void EngineWorker::stop()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!view_.busy || commandwaiting_)
+        return;
+    child_.send("stop");
+    if (deadline_ == 0 || deadline_ > steadyseconds() + GRACE)
+        deadline_ = steadyseconds() + GRACE;
+}
+
+Ask EngineWorker::command(const std::string& text, std::string* reply, bool* known)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (view_.busy)
+        return Ask::Busy;
+    if (!child_.running())
+        return Ask::Down;
+    view_.busy = true;
+    commandwaiting_ = true;
+    commanddone_ = false;
+    deadline_ = steadyseconds() + COMMANDLIMIT;
+    child_.send("command " + text);
+    answered_.wait(lock, [&] { return commanddone_ || quitting_; });
+    deadline_ = 0;
+    if (commandreply_.empty())
+        return Ask::Down;
+    *known = commandreply_[0] == '1';
+    *reply = commandreply_.size() > 2 ? commandreply_.substr(2) : "";
+    commandreply_.clear();
+    return Ask::Started;
+}
+
+WorkerView EngineWorker::view()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    watched_ = steadyseconds();
+    return view_;
+}
+
+void EngineWorker::shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quitting_)
+            return;
+        quitting_ = true;
+        answered_.notify_all();
+    }
+    if (reader_.joinable())
+        reader_.join();
+    if (child_.running()) {
+        child_.send("stop");
+        child_.send("quit");
+        child_.finish(3.0);
+    }
+}

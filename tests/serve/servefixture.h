@@ -1,0 +1,45 @@
+// A tolm serve process of a test's own, on a free port, in a scratch
+// folder, with the HTTP client that talks to it as the page would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+class ServeProcess {
+public:
+    // Starts tolm [--engine LIBRARY] serve --port 0 with the extra
+    // environment entries; false when it printed no address.
+    bool start(const std::string& library = "", const std::vector<std::string>& env = {});
+    ~ServeProcess();
+
+    int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    // The worker process the server started.
+    pid_t workerpid() const;
+    // Sends SIGINT and waits up to seconds; the exit status, or -1 when it
+    // did not end.
+    int interrupt(double seconds);
+
+    // Requests as the page sends them.
+    httplib::Result post(const std::string& path, const nlohmann::json& body);
+    httplib::Result postraw(const std::string& path, const std::string& body,
+                            const std::string& type = "application/json", const httplib::Headers& headers = {});
+    httplib::Result get(const std::string& path, const httplib::Headers& headers = {});
+    // GET /api/engine until the job is done (or seconds pass).
+    nlohmann::json waitdone(int job, double seconds);
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+// The body of a result as JSON (null when there is none).
+nlohmann::json body(const httplib::Result& r);
