@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "host/gamerecord.h"
+#include "notation/gamerecord.h"
 #include "tolm/engine.h"
 
 bool reportvalue(const std::string& report, int* value)

@@ -56,8 +56,9 @@ TEST_F(HostileFiles, TheEngineTakesOnlyRegularFiles)
         CommandResult r = run("--data . move B:W21-32:B1-12 --time 0.05");
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_NE(r.out.find("\nresult "), std::string::npos) << name << ": " << r.out;
-        if (std::string(name) == "engines/book.bin")
+        if (std::string(name) == "engines/book.bin") {
             EXPECT_NE(r.err.find("no book (engines/book.bin is not a regular file)"), std::string::npos) << r.err;
+        }
     }
     // The library named is a FIFO.
     fifo("engine.so");
