@@ -3,14 +3,19 @@
 // process of its own.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "board/legalmoves.h"
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/enginemove.h"
+#include "host/pvline.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/fen.h"
@@ -63,6 +68,74 @@ std::string go(const Engine& engine, const std::string& fen, const std::string& 
     return "move " + movenotation(p, colour, reply.move) + " " + resultname(reply.result);
 }
 
+// A setting the engine does not know is refused, and so is a value it
+// does not take: when the engine reads the setting back ("get NAME") and
+// holds another value, its reply to the set says why.
+std::string set(const Engine& engine, const std::string& name, const std::string& value)
+{
+    bool known;
+    std::string said = command(engine, "set " + name + " " + value, &known);
+    if (!known)
+        return "error the engine has no setting " + shown(name);
+    std::string now = command(engine, "get " + name, &known);
+    if (known && now != value) {
+        std::string why = said.substr(0, said.find('\n'));
+        return "error the engine keeps " + shown(name) + " at " + shown(now) + (why.empty() ? "" : ": " + shown(why));
+    }
+    return "ok";
+}
+
+// Values past this are decided: a win or a loss the search has proved.
+constexpr int DECIDED = 1900;
+
+// A search to a fixed depth through analyze, the move from the report's
+// variation. The table is kept from move to move of a game and emptied
+// when a new one starts, so a game's searches depend on that game alone.
+std::string godepth(const Engine& engine, const std::string& fen, const std::string& depthtext, bool* fresh)
+{
+    Position p;
+    int colour;
+    std::string error;
+    int depth;
+    if (!parsefen(fen, &p, &colour, &error))
+        return "error " + error;
+    if (!readint(depthtext, 1, 97, &depth))
+        return "error the depth is a whole number from 1 to 97";
+    if (engine.analyze == nullptr)
+        return "error the engine cannot search to a depth (no analyze export)";
+    Move list[MAXMOVES];
+    if (legalmoves(p, colour, list) == 0)
+        return "error the side to move has no move";
+    if (*fresh) {
+        // Setting the table's size again empties it.
+        std::string size = command(engine, "get hashsize");
+        command(engine, "set hashsize " + size);
+        *fresh = false;
+    }
+    TolmPosition position{p.bm, p.bk, p.wm, p.wk};
+    int staticvalue = 0;
+    int value = engine.analyze(&position, colour, 1, depth, TOLM_MAXBUDGET, &staticvalue);
+    std::vector<Move> first = pvfirstmoves(p, colour, command(engine, "lastreport"));
+    if (first.empty())
+        return "error the search gave no variation";
+    // The report names a capture by its ends; where two captures share
+    // them, the better of the two after a search of each decides.
+    Move best = first[0];
+    int bestvalue = INT_MIN;
+    for (size_t i = 0; first.size() > 1 && i < first.size(); i++) {
+        Position after = p;
+        domove(after, first[i]);
+        TolmPosition q{after.bm, after.bk, after.wm, after.wk};
+        int v = -engine.analyze(&q, colour ^ 3, 1, std::max(1, depth - 1), TOLM_MAXBUDGET, &staticvalue);
+        if (v > bestvalue) {
+            bestvalue = v;
+            best = first[i];
+        }
+    }
+    const char* verdict = value > DECIDED ? "win" : value < -DECIDED ? "loss" : "unknown";
+    return "move " + movenotation(p, colour, best) + " " + verdict + " value " + std::to_string(value);
+}
+
 }  // namespace
 
 int adapterverb(const Args& args)
@@ -92,18 +165,21 @@ int adapterverb(const Args& args)
         if (verb == "hello") {
             say("hello " + command(*engine, "name"));
         } else if (verb == "set" && !a.empty() && !b.empty()) {
-            bool known;
-            command(*engine, "set " + a + " " + b, &known);
-            say(known ? "ok" : "error the engine has no setting " + a);
+            say(set(*engine, a, b));
         } else if (verb == "newgame") {
             fresh = true;
             say("ok");
         } else if (verb == "go" && !a.empty()) {
-            // The FEN has no spaces; the budget is the last word.
+            // The FEN has no spaces; the budget is the last word, or the
+            // last two are "depth D".
             size_t space = b.rfind(' ');
             std::string fen = space == std::string::npos ? a : a + " " + b.substr(0, space);
-            std::string seconds = space == std::string::npos ? b : b.substr(space + 1);
-            say(go(*engine, fen, seconds, &fresh));
+            std::string last = space == std::string::npos ? b : b.substr(space + 1);
+            size_t before = fen.rfind(' ');
+            if (before != std::string::npos && fen.substr(before + 1) == "depth")
+                say(godepth(*engine, fen.substr(0, before), last, &fresh));
+            else
+                say(go(*engine, fen, last, &fresh));
         } else if (verb == "lookup" && !a.empty()) {
             say("value " + command(*engine, "dblookup " + a));
         } else if (verb == "quit") {

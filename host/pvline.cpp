@@ -61,6 +61,26 @@ std::vector<Move> readpv(const Position& p, int colour, const std::string& repor
     return moves;
 }
 
+std::vector<Move> pvfirstmoves(const Position& p, int colour, const std::string& report)
+{
+    size_t at = report.rfind(" pv ");
+    std::string text;
+    if (at == std::string::npos || (at += 4, !readpair(report, &at, &text)))
+        return {};
+    int from = std::stoi(text.substr(0, text.find_first_of("-x")));
+    int to = std::stoi(text.substr(text.find_first_of("-x") + 1));
+    Move list[MAXMOVES];
+    int n = legalmoves(p, colour, list);
+    std::vector<Move> found;
+    for (int i = 0; i < n; i++)
+        for (const std::vector<int>& path : movepaths(p, colour, list[i]))
+            if (path.front() == from && path.back() == to) {
+                found.push_back(list[i]);
+                break;
+            }
+    return found;
+}
+
 std::string pvtext(const Position& p, int colour, const std::vector<Move>& moves)
 {
     std::string text;

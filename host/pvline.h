@@ -12,5 +12,10 @@
 // moves of another line once its table entries are overwritten).
 std::vector<Move> readpv(const Position& p, int colour, const std::string& report);
 
+// The legal moves the variation's first move can be: one, or several when
+// it names a capture by its first and last squares only and more than one
+// capture has them; none without a variation or when it names no legal move.
+std::vector<Move> pvfirstmoves(const Position& p, int colour, const std::string& report);
+
 // The moves in standard notation, separated by spaces.
 std::string pvtext(const Position& p, int colour, const std::vector<Move>& moves);

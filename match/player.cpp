@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "notation/shown.h"
 
@@ -114,18 +115,47 @@ bool Player::newgame(double limit, std::string* error)
     return false;
 }
 
+namespace {
+
+// "move MOVE [VERDICT] [value V]": the move, and the value when there is one.
+void readmove(Reply* r)
+{
+    if (r->kind != ReplyKind::Move)
+        return;
+    std::istringstream words(r->text);
+    std::string word, move;
+    words >> word >> move;
+    if (word != "move" || move.empty()) {
+        r->kind = ReplyKind::Protocol;
+        return;
+    }
+    while (words >> word) {
+        long value;
+        if (word == "value" && words >> value && value >= -32768 && value <= 32767) {
+            r->valued = true;
+            r->value = static_cast<int>(value);
+        }
+    }
+    r->text = move;
+}
+
+}  // namespace
+
 Reply Player::go(const std::string& fen, double seconds, double limit)
 {
     Reply r = ask("go " + fen + " " + std::to_string(seconds), limit);
-    if (r.kind != ReplyKind::Move)
-        return r;
-    if (r.text.rfind("move ", 0) != 0) {
+    readmove(&r);
+    return r;
+}
+
+Reply Player::godepth(const std::string& fen, int depth, double limit)
+{
+    Reply r = ask("go " + fen + " depth " + std::to_string(depth), limit);
+    readmove(&r);
+    if (r.kind == ReplyKind::Move && !r.valued) {
         r.kind = ReplyKind::Protocol;
-        return r;
+        r.text = "move without a value: " + r.text;
     }
-    std::string move = r.text.substr(5);
-    size_t space = move.find(' ');
-    r.text = space == std::string::npos ? move : move.substr(0, space);
     return r;
 }
 

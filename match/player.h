@@ -35,6 +35,8 @@ struct Reply {
     ReplyKind kind = ReplyKind::Protocol;
     std::string text;    // the move as the engine wrote it, or what went wrong
     double seconds = 0;  // wall time from request to reply
+    bool valued = false; // the reply carried the search's value
+    int value = 0;       // that value, from the mover's side
 };
 
 class Player {
@@ -46,6 +48,10 @@ public:
 
     bool newgame(double limit, std::string* error);
     Reply go(const std::string& fen, double seconds, double limit);
+    // A move from a search to a fixed depth ("go FEN depth D"), with the
+    // search's value: an engine that cannot search by depth replies with
+    // an error, which comes back as a Protocol reply.
+    Reply godepth(const std::string& fen, int depth, double limit);
     // The database's value for the side to move: "win", "loss", "draw" or
     // "unknown"; false when the engine cannot say.
     bool lookup(const std::string& fen, double limit, std::string* value);
