@@ -37,14 +37,6 @@ std::string datapath(const std::string& relative)
     return (fs::path(datafolderpath()) / relative).string();
 }
 
-// The library: --engine, else libtolm.so beside the command.
-std::string librarypath()
-{
-    if (!enginepath.empty())
-        return fs::absolute(enginepath).string();
-    return besidecommand("libtolm.so");
-}
-
 int build(const Args& args)
 {
     VerbLine line("book build", "Builds an opening book: every position within the plies of a root searched by the "

@@ -156,6 +156,13 @@ std::string datafolderpath()
     return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
+std::string librarypath()
+{
+    if (!enginepath.empty())
+        return std::filesystem::absolute(enginepath).string();
+    return besidecommand("libtolm.so");
+}
+
 std::string defaultdeck()
 {
     namespace fs = std::filesystem;

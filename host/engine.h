@@ -34,6 +34,9 @@ std::string databasefolder();
 // The data folder as a path: the current directory when none is given.
 std::string datafolderpath();
 
+// The engine library as a path: --engine, else libtolm.so beside the command.
+std::string librarypath();
+
 // The three-move deck: the data folder's openings/, else the one in the
 // source tree.
 std::string defaultdeck();

@@ -72,19 +72,6 @@ struct EngineLine {
     std::string book, database, data, name;
 };
 
-CLI::Validator namevalue()
-{
-    return CLI::Validator(
-        [](std::string& text) {
-            size_t eq = text.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == text.size() ||
-                text.find_first_of(" \t\n") != std::string::npos)
-                return "takes NAME=VALUE, not '" + shown(text) + "'";
-            return std::string();
-        },
-        "NAME=VALUE");
-}
-
 CLI::Validator number(double low, double high, const std::string& reason)
 {
     return CLI::Validator(

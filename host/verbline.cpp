@@ -107,3 +107,16 @@ CLI::Validator wholenumber(long low, long high)
         },
         "N");
 }
+
+CLI::Validator namevalue()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            size_t eq = text.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == text.size() ||
+                text.find_first_of(" \t\n") != std::string::npos)
+                return "takes NAME=VALUE, not '" + shown(text) + "'";
+            return std::string();
+        },
+        "NAME=VALUE");
+}
