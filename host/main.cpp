@@ -44,6 +44,8 @@ const Verb verbs[] = {
     {"adapter", adapterverb, "adapter                             the engine behind the match's line protocol"},
     {"book", bookverb, "book build|show|stats [OPTIONS]     the opening book: build one, look into one (book SUBCOMMAND --help)"},
     {"serve", serveverb, "serve [--port P] [--open]            the board in the browser, on 127.0.0.1"},
+    {"selfplay", selfplayverb, "selfplay [--games N | --positions N] [--depth D] [OPTIONS] | selfplay stats FILE\n"
+                               "                                      training positions from games against itself (--help)"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };

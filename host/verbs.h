@@ -24,3 +24,4 @@ int matchverb(const Args& args);     // a match between two engines
 int adapterverb(const Args& args);   // the engine behind the match protocol
 int bookverb(const Args& args);      // the opening book: build, show, stats
 int serveverb(const Args& args);     // the board in the browser
+int selfplayverb(const Args& args);  // training positions from self-play games

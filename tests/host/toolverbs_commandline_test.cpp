@@ -157,6 +157,23 @@ TEST_F(ToolVerbs, BadFormsAreRefusedWithOneLine)
         {"book stats stray", "book stats", "stray"},
         {"book stats --book a --book b", "book stats", "--book"},
         {"book worker stray", "book worker", "stray"},
+        {"selfplay --games 5 --positions 100", "selfplay", "--positions"},
+        {"selfplay --games 0", "selfplay", "--games"},
+        {"selfplay --depth 0", "selfplay", "--depth"},
+        {"selfplay --depth 31", "selfplay", "--depth"},
+        {"selfplay --random-plies -1", "selfplay", "--random-plies"},
+        {"selfplay --concurrency 0", "selfplay", "--concurrency"},
+        {"selfplay --seed x", "selfplay", "--seed"},
+        {"selfplay --option eval", "selfplay", "--option"},
+        {"selfplay --adjudicate maybe", "selfplay", "--adjudicate"},
+        {"selfplay --db maybe", "selfplay", "--db"},
+        {"selfplay --maxmoves 5", "selfplay", "--maxmoves"},
+        {"selfplay --out a --out b", "selfplay", "--out"},
+        {"selfplay stray", "selfplay", "stray"},
+        {"selfplay --engine nowhere.so", "selfplay", "nowhere.so"},
+        {"selfplay stats", "selfplay stats", "FILE"},
+        {"selfplay stats a b", "selfplay stats", "b"},
+        {"selfplay stats a --list 0", "selfplay stats", "--list"},
     };
     for (const Case& c : cases) {
         CommandResult r = run(c.args);
@@ -201,6 +218,11 @@ TEST_F(ToolVerbs, HelpListsEachVerbsOptions)
         {"book show --help", "book show", {"FEN", "--book"}},
         {"book stats --help", "book stats", {"--book"}},
         {"book worker --help", "book worker", {"--engine"}},
+        {"selfplay --help", "selfplay",
+         {"--games", "--positions", "--depth", "--random-plies", "--openings", "--concurrency", "--seed", "--option",
+          "--maxmoves", "--adjudicate", "--db", "--out", "--quiet", "(default 7)", "(default 4)", "(default 200)",
+          "selfplay stats"}},
+        {"selfplay stats --help", "selfplay stats", {"FILE", "--list"}},
     };
     for (const Case& c : cases) {
         CommandResult r = run(c.args);

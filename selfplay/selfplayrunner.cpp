@@ -1,0 +1,348 @@
+#include "selfplay/selfplayrunner.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "notation/fen.h"
+#include "progress/progress.h"
+#include "selfplay/runstate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onsignal(int)
+{
+    interrupted = true;
+}
+
+// The engine empties its table by itself at every 100000th analysis; a
+// process is started afresh before it gets there, so that no game's
+// searches depend on the games before it.
+constexpr int ANALYSESPERPROCESS = 100000;
+
+// FNV-1a over the openings' positions: the deck's identity whatever file
+// or folder it came from.
+std::string deckdigest(const std::vector<Opening>& openings)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const Opening& o : openings)
+        for (char c : formatfen(o.position, o.colour) + "\n") {
+            h ^= static_cast<unsigned char>(c);
+            h *= 0x100000001b3ull;
+        }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+class Slot {
+public:
+    Slot(const SelfplayOptions& o, int index) : o_(o), index_(index) {}
+
+    bool start(std::string* error)
+    {
+        if (player_.running())
+            return true;
+        PlayerPlace place{o_.command, o_.workfolder + "/slot" + std::to_string(index_), -1};
+        searches_ = 0;
+        return player_.start(o_.engine, place, o_.rules.limit, error);
+    }
+    const std::string& name() const { return player_.name(); }
+
+    // Plays game number; an engine that fails gets one more try on a fresh
+    // process. False with the reason, or with it empty when stopped.
+    bool play(long number, const std::atomic<bool>& stop, GameOutcome* outcome, std::string* error)
+    {
+        GameSetup setup = gamesetup(o_.openings, o_.seed, number, o_.randomplies);
+        const Opening& opening = o_.openings[static_cast<size_t>(setup.opening)];
+        std::string first;
+        for (int attempt = 0; attempt < 2; attempt++) {
+            if (player_.running() && searches_ + o_.rules.maxplies + 1 >= ANALYSESPERPROCESS)
+                player_.quit();
+            if (!start(error))
+                return false;
+            bool ok = playselfplaygame(player_, opening, setup, number, o_.rules, stop, outcome, error);
+            searches_ += outcome->searches;
+            if (ok || error->empty())
+                return ok;
+            first = *error;
+            player_.kill();
+        }
+        *error = "game " + std::to_string(number) + ": " + first + "; and again on a fresh process: " + *error;
+        return false;
+    }
+    void quit() { player_.quit(); }
+
+private:
+    const SelfplayOptions& o_;
+    int index_;
+    Player player_;
+    long searches_ = 0;
+};
+
+// Opens the output for appending after the games it already holds, or
+// makes it; false with the reason when it is not this run's.
+std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, RunState* state, std::string* error)
+{
+    std::string statepath = o.out + ".state";
+    std::error_code ec;
+    if (fs::exists(o.out)) {
+        if (!fs::exists(statepath)) {
+            *error = o.out + " exists and has no " + statepath + ": it is not a run to go on with; remove it or "
+                     "choose another --out";
+            return nullptr;
+        }
+        if (!readrunstate(statepath, state, error))
+            return nullptr;
+        if (state->settings != settings) {
+            *error = o.out + " was made with other settings (" + state->settings + "); remove it and " + statepath +
+                     " or choose another --out";
+            return nullptr;
+        }
+        long size = static_cast<long>(fs::file_size(o.out, ec));
+        if (ec || size < state->bytes) {
+            *error = o.out + " is shorter than " + statepath + " says (" + std::to_string(size) + " bytes, not " +
+                     std::to_string(state->bytes) + ")";
+            return nullptr;
+        }
+        // Records past the last finished game, from a run stopped while it
+        // wrote, go.
+        fs::resize_file(o.out, static_cast<uintmax_t>(state->bytes), ec);
+        std::FILE* f = std::fopen(o.out.c_str(), "r+b");
+        if (ec || f == nullptr || std::fseek(f, state->bytes, SEEK_SET) != 0) {
+            if (f)
+                std::fclose(f);
+            *error = "cannot write " + o.out;
+            return nullptr;
+        }
+        return f;
+    }
+    std::FILE* f = std::fopen(o.out.c_str(), "wb");
+    auto header = positionheader();
+    if (f == nullptr || std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
+        if (f)
+            std::fclose(f);
+        *error = "cannot write " + o.out;
+        return nullptr;
+    }
+    *state = RunState{settings, 0, 0, static_cast<long>(POSITIONHEADERSIZE)};
+    if (!writerunstate(statepath, *state, error)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+bool reached(const SelfplayOptions& o, const RunState& s)
+{
+    return o.games > 0 ? s.games >= o.games : s.positions >= o.positions;
+}
+
+std::string progressline(const SelfplayOptions& o, const RunState& s, long newpositions, long newgames,
+                         double elapsed)
+{
+    double rate = elapsed > 0 ? newpositions / elapsed : 0;
+    std::ostringstream line;
+    line << "games " << s.games;
+    if (o.games > 0)
+        line << "/" << o.games;
+    line << "  positions " << s.positions;
+    if (o.games == 0)
+        line << "/" << o.positions;
+    char figures[64];
+    std::snprintf(figures, sizeof figures, "  %.0f positions/s", rate);
+    line << figures;
+    double left = -1;
+    if (o.games > 0 && newgames > 0)
+        left = (o.games - s.games) * elapsed / newgames;
+    else if (o.games == 0 && rate > 0)
+        left = (o.positions - s.positions) / rate;
+    if (left >= 0)
+        line << "  " << formatduration(left) << " left";
+    return line.str();
+}
+
+}  // namespace
+
+std::string selfplaysettings(const SelfplayOptions& o, const std::string& engine)
+{
+    std::ostringstream s;
+    s << "engine " << engine << " " << o.identity << ", depth " << o.rules.depth << ", random plies "
+      << o.randomplies << ", seed " << o.seed << ", max plies " << o.rules.maxplies << ", adjudicate "
+      << (o.rules.adjudicate ? "on" : "off") << ", db " << (o.engine.database ? "on" : "off") << ", openings "
+      << o.openings.size() << " " << deckdigest(o.openings) << ", options";
+    for (const auto& [name, value] : o.engine.options)
+        s << " " << name << "=" << value;
+    return s.str();
+}
+
+bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string* error)
+{
+    auto begin = std::chrono::steady_clock::now();
+    *summary = SelfplaySummary{};
+    interrupted = false;
+    if (o.openings.empty()) {
+        *error = "no openings to play from";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(o.workfolder, ec);
+    int slots = std::max(1, o.concurrency);
+    if (o.games > 0)
+        slots = static_cast<int>(std::min<long>(slots, o.games));
+    std::vector<std::unique_ptr<Slot>> slotlist;
+    for (int s = 0; s < slots; s++)
+        slotlist.push_back(std::make_unique<Slot>(o, s));
+    // One engine first: a bad engine or a refused setting fails before
+    // anything is written, and its greeting names it in the settings.
+    if (!slotlist[0]->start(error))
+        return false;
+    summary->engine = slotlist[0]->name();
+    summary->slots = slots;
+    std::string settings = selfplaysettings(o, summary->engine);
+    RunState state;
+    std::FILE* out = openoutput(o, settings, &state, error);
+    if (out == nullptr) {
+        slotlist[0]->quit();
+        return false;
+    }
+    if (reached(o, state)) {
+        slotlist[0]->quit();
+        std::fclose(out);
+        summary->games = state.games;
+        summary->positions = state.positions;
+        summary->complete = true;
+        return true;
+    }
+
+    struct sigaction action {}, oldint{}, oldterm{}, oldhup{};
+    action.sa_handler = onsignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldint);
+    sigaction(SIGTERM, &action, &oldterm);
+    sigaction(SIGHUP, &action, &oldhup);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<long, GameOutcome> finished;  // played, not yet written
+    std::atomic<long> next{state.games + 1};
+    std::atomic<bool> stop{false};
+    std::string failure;
+    int running = slots;
+    std::vector<std::thread> workers;
+    for (auto& slot : slotlist) {
+        workers.emplace_back([&, s = slot.get()] {
+            for (;;) {
+                if (stop || interrupted)
+                    break;
+                long number = next++;
+                if (o.games > 0 && number > o.games)
+                    break;
+                GameOutcome outcome;
+                std::string why;
+                bool ok = s->play(number, stop, &outcome, &why);
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!ok) {
+                    if (!why.empty() && failure.empty())
+                        failure = why;
+                    if (!why.empty())
+                        stop = true;
+                    break;
+                }
+                finished[number] = std::move(outcome);
+                changed.notify_all();
+            }
+            s->quit();
+            std::lock_guard<std::mutex> lock(mutex);
+            running--;
+            changed.notify_all();
+        });
+    }
+
+    bool tty = isatty(STDERR_FILENO);
+    auto lastline = begin;
+    bool writefault = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait_for(lock, std::chrono::milliseconds(500));
+            // A signal stops the games in play at their next move.
+            if (interrupted)
+                stop = true;
+            // The games that follow the file's last, in order.
+            bool wrote = false;
+            while (!writefault && !reached(o, state) && !finished.empty() &&
+                   finished.begin()->first == state.games + 1) {
+                GameOutcome& g = finished.begin()->second;
+                for (const PositionRecord& r : g.records) {
+                    RecordBytes b = encoderecord(r);
+                    if (std::fwrite(b.data(), 1, b.size(), out) != b.size())
+                        writefault = true;
+                }
+                state.games++;
+                state.positions += static_cast<long>(g.records.size());
+                state.bytes += static_cast<long>(g.records.size() * POSITIONRECORDSIZE);
+                summary->newgames++;
+                summary->newpositions += static_cast<long>(g.records.size());
+                finished.erase(finished.begin());
+                wrote = true;
+            }
+            if (wrote && !writefault) {
+                // The records reach the disk before the state that counts them.
+                writefault = std::fflush(out) != 0 || fsync(fileno(out)) != 0;
+                std::string why;
+                if (!writefault && !writerunstate(o.out + ".state", state, &why))
+                    writefault = true;
+            }
+            if (writefault || reached(o, state))
+                stop = true;
+            auto now = std::chrono::steady_clock::now();
+            double elapsed = std::chrono::duration<double>(now - begin).count();
+            bool done = running == 0;
+            if (o.progress && (tty || done || now - lastline >= std::chrono::seconds(10))) {
+                std::string line = progressline(o, state, summary->newpositions, summary->newgames, elapsed);
+                std::fprintf(stderr, tty ? "\r%s\033[K" : "%s\n", line.c_str());
+                std::fflush(stderr);
+                lastline = now;
+            }
+            if (done)
+                break;
+        }
+    }
+    for (auto& w : workers)
+        w.join();
+    if (o.progress && tty)
+        std::fprintf(stderr, "\n");
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGTERM, &oldterm, nullptr);
+    sigaction(SIGHUP, &oldhup, nullptr);
+    std::fclose(out);
+    summary->games = state.games;
+    summary->positions = state.positions;
+    summary->complete = reached(o, state);
+    summary->interrupted = interrupted && !summary->complete;
+    summary->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (writefault) {
+        *error = "cannot write " + o.out;
+        return false;
+    }
+    if (!failure.empty() && !summary->complete) {
+        *error = failure;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "board/bitcount.h"
+#include "board/hashkeys.h"
+#include "notation/fen.h"
+#include "selfplay/positionfile.h"
+#include "selfplay/runstate.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs of the command in a folder of their own, on the test database, at
+// a small depth.
+class Selfplay : public ::testing::Test {
+protected:
+    std::string folder;
+    void SetUp() override
+    {
+        initbitcount();
+        inithashkeys();
+        folder = scratchfolder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static std::string base(const std::string& out)
+    {
+        return "selfplay --quiet --depth 3 --data " + shellword(TOLM_TESTDATA) + " --out " + out + " ";
+    }
+    CommandResult play(const std::string& out, const std::string& more)
+    {
+        return runtolmin(folder, base(out) + more);
+    }
+    std::vector<PositionRecord> records(const std::string& out)
+    {
+        std::vector<PositionRecord> r;
+        std::string error;
+        EXPECT_TRUE(readpositionfile(folder + "/" + out, &r, &error)) << error;
+        return r;
+    }
+    std::string bytes(const std::string& out) { return readfile(folder + "/" + out); }
+    long gamesdone(const std::string& out)
+    {
+        RunState s;
+        std::string error;
+        return readrunstate(folder + "/" + out + ".state", &s, &error) ? s.games : 0;
+    }
+};
+
+// The games of a file, each its records in order.
+std::map<int, std::vector<PositionRecord>> bygame(const std::vector<PositionRecord>& records)
+{
+    std::map<int, std::vector<PositionRecord>> games;
+    for (const PositionRecord& r : records)
+        games[r.game].push_back(r);
+    return games;
+}
+
+std::string dblookup(const PositionRecord& r)
+{
+    return runtolm("db lookup " + shellword(formatfen(r.position, r.colour)) + " --data " + shellword(TOLM_TESTDATA))
+        .out;
+}
+
+const char* dbword(int v)
+{
+    return v == DBWIN ? "win\n" : v == DBLOSS ? "loss\n" : v == DBDRAW ? "draw\n" : "unknown\n";
+}
+
+}  // namespace
+
+// Games are numbered and each one's randomness comes from the seed and its
+// number: one slot or four, the same bytes; another seed, other games.
+TEST_F(Selfplay, TheFileIsTheSameWhateverTheConcurrency)
+{
+    CommandResult one = play("one.bin", "--games 12 --concurrency 1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("12 games"), std::string::npos) << one.out;
+    CommandResult four = play("four.bin", "--games 12 --concurrency 4");
+    ASSERT_EQ(four.status, 0) << four.err;
+    ASSERT_GT(bytes("one.bin").size(), 16u + 24u * 12);
+    EXPECT_EQ(bytes("one.bin"), bytes("four.bin"));
+    ASSERT_EQ(play("seed.bin", "--games 12 --concurrency 4 --seed 2").status, 0);
+    EXPECT_NE(bytes("seed.bin"), bytes("one.bin"));
+    std::map<int, std::vector<PositionRecord>> games = bygame(records("one.bin"));
+    EXPECT_EQ(games.size(), 12u);
+    // The records are in game order.
+    int last = 0;
+    for (const PositionRecord& r : records("one.bin")) {
+        EXPECT_GE(r.game, last);
+        last = r.game;
+    }
+}
+
+// A stopped run goes on where it stopped and ends with the bytes of a run
+// that was never stopped: after a signal, after a record cut short by a
+// stop while writing, and with more games asked for than the first time.
+TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
+{
+    ASSERT_EQ(play("whole.bin", "--games 30 --concurrency 2").status, 0);
+    std::string whole = bytes("whole.bin");
+
+    std::string out = folder + "/stopped.bin";
+    std::vector<std::string> words = {TOLM_COMMAND, "selfplay", "--quiet", "--depth", "3", "--data", TOLM_TESTDATA,
+                                      "--out", out, "--games", "30", "--concurrency", "2"};
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    auto begin = std::chrono::steady_clock::now();
+    while (gamesdone("stopped.bin") < 3 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << "the run ended before the signal reached it";
+    long stopped = gamesdone("stopped.bin");
+    EXPECT_GE(stopped, 3);
+    EXPECT_LT(stopped, 30);
+    EXPECT_EQ(bytes("stopped.bin"), whole.substr(0, bytes("stopped.bin").size()));
+    // Half a record left by a stop in the middle of a write.
+    writefile(out, bytes("stopped.bin") + std::string(13, '\x7f'));
+    CommandResult resumed = play("stopped.bin", "--games 30 --concurrency 3");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.out.find(std::to_string(30 - stopped) + " games"), std::string::npos) << resumed.out;
+    EXPECT_EQ(bytes("stopped.bin"), whole);
+
+    // Asked again for what it holds, it does nothing; asked for more, it
+    // adds games.
+    ASSERT_EQ(play("stopped.bin", "--games 30").status, 0);
+    EXPECT_EQ(bytes("stopped.bin"), whole);
+    ASSERT_EQ(play("grown.bin", "--games 10 --concurrency 2").status, 0);
+    ASSERT_EQ(play("grown.bin", "--games 30 --concurrency 2").status, 0);
+    EXPECT_EQ(bytes("grown.bin"), whole);
+
+    // --positions plays whole games until it has at least that many: the
+    // first games of the same run.
+    ASSERT_EQ(play("counted.bin", "--positions 300 --concurrency 3").status, 0);
+    std::string counted = bytes("counted.bin");
+    ASSERT_LE(counted.size(), whole.size());
+    EXPECT_EQ(counted, whole.substr(0, counted.size()));
+    std::vector<PositionRecord> r = records("counted.bin");
+    ASSERT_GE(r.size(), 300u);
+    std::vector<PositionRecord> all = records("whole.bin");
+    EXPECT_NE(all[r.size()].game, r.back().game) << "a game was cut";
+    // The game that reached the count is the last.
+    r.erase(r.end() - static_cast<long>(bygame(r).rbegin()->second.size()), r.end());
+    EXPECT_LT(r.size(), 300u);
+}
+
+// Every record is a quiet position with values from the side to move's
+// view that agree with each other, with the game and with the database.
+TEST_F(Selfplay, RecordsAreQuietAndTheirValuesAgree)
+{
+    CommandResult run = play("a.bin", "--games 16 --concurrency 4 --adjudicate off --random-plies 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(play("b.bin", "--games 16 --concurrency 4 --random-plies 2").status, 0);
+    std::vector<PositionRecord> all = records("a.bin");
+    int looked = 0, decided = 0;
+    for (const auto& [number, game] : bygame(all)) {
+        for (size_t i = 0; i < game.size(); i++) {
+            const PositionRecord& r = game[i];
+            EXPECT_TRUE(quietposition(r.position)) << formatfen(r.position, r.colour);
+            // One result for the game: the same for each side's records,
+            // opposite between the sides.
+            int sign = r.colour == game[0].colour ? 1 : -1;
+            EXPECT_EQ(r.result, sign * game[0].result) << "game " << number;
+            if (i > 0) {
+                EXPECT_GT(r.ply, game[i - 1].ply);
+            }
+            EXPECT_GE(r.ply, 2);
+            // The database value is the engine's own lookup of the position,
+            // and a search with the database sees a known win as a win.
+            int pieces = countbits(r.position.bm | r.position.bk | r.position.wm | r.position.wk);
+            if (pieces <= TOLM_TESTDB_PIECES && looked < 30 && (r.dbvalue != DBNONE || i % 4 == 0)) {
+                EXPECT_EQ(dblookup(r), dbword(r.dbvalue)) << formatfen(r.position, r.colour);
+                looked++;
+            }
+            if (r.dbvalue == DBWIN) {
+                EXPECT_GT(r.value, 0) << formatfen(r.position, r.colour);
+            }
+            if (r.dbvalue == DBLOSS) {
+                EXPECT_LT(r.value, 0) << formatfen(r.position, r.colour);
+            }
+            decided += r.dbvalue != DBNONE;
+        }
+    }
+    EXPECT_GT(looked, 5);
+    EXPECT_GT(decided, 5);
+    // Adjudicated, a game ends at its first record the database knows, and
+    // the game's result is that value.
+    int adjudicated = 0;
+    for (const auto& [number, game] : bygame(records("b.bin"))) {
+        for (size_t i = 0; i + 1 < game.size(); i++)
+            EXPECT_EQ(game[i].dbvalue, DBNONE) << "game " << number;
+        const PositionRecord& last = game.back();
+        if (last.dbvalue == DBNONE)
+            continue;
+        adjudicated++;
+        EXPECT_EQ(last.result, last.dbvalue == DBWIN ? 1 : last.dbvalue == DBLOSS ? -1 : 0) << "game " << number;
+    }
+    EXPECT_GT(adjudicated, 3);
+    // The value is the one the engine's analysis gives the position at that
+    // depth: the first searched position of a game, with a fresh table.
+    int compared = 0;
+    for (const auto& [number, game] : bygame(all)) {
+        const PositionRecord& r = game[0];
+        if (r.ply != 2 || compared >= 4)
+            continue;
+        CommandResult a = runtolm("analyze " + shellword(formatfen(r.position, r.colour)) + " --depth 3 --data " +
+                                  shellword(TOLM_TESTDATA));
+        EXPECT_NE(a.out.find("\nvalue " + std::to_string(r.value) + "\n"), std::string::npos)
+            << formatfen(r.position, r.colour) << ":\n" << a.out;
+        compared++;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST_F(Selfplay, StatsCountsAFile)
+{
+    ASSERT_EQ(play("a.bin", "--games 6 --concurrency 2").status, 0);
+    std::vector<PositionRecord> all = records("a.bin");
+    CommandResult s = runtolmin(folder, "selfplay stats a.bin --list 2");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("positions " + std::to_string(all.size()) + "\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("games 6:"), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.rfind(formatfen(all[0].position, all[0].colour) + "  value " + std::to_string(all[0].value), 0),
+              0u)
+        << s.out;
+    writefile(folder + "/bad.bin", "TOLMPOZ");
+    CommandResult bad = runtolmin(folder, "selfplay stats bad.bin");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("not a self-play position file"), std::string::npos) << bad.err;
+}
+
+// What the engine does not take, and outputs that are not this run's, stop
+// the run before it writes anything, with the reason.
+TEST_F(Selfplay, WhatCannotBePlayedIsRefused)
+{
+    struct Case {
+        std::string args;
+        const char* reason;
+    } cases[] = {
+        {"--option frobnication=7", "has no setting frobnication"},
+        {"--option hashsize=lots", "keeps hashsize at"},
+        {"--engine " + shellword(TOLM_MOCKLIBRARY), "gave no variation"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = play("x.bin", "--games 2 " + c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(folder + "/x.bin") && c.args.find("mock") == std::string::npos) << c.args;
+        fs::remove(folder + "/x.bin");
+        fs::remove(folder + "/x.bin.state");
+    }
+    // A file that is not a run's, and a run made with other settings.
+    writefile(folder + "/mine.bin", "precious");
+    CommandResult r = play("mine.bin", "--games 2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a run to go on with"), std::string::npos) << r.err;
+    EXPECT_EQ(bytes("mine.bin"), "precious");
+    ASSERT_EQ(play("run.bin", "--games 2").status, 0);
+    std::string made = bytes("run.bin");
+    r = play("run.bin", "--games 4 --random-plies 3");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("other settings"), std::string::npos) << r.err;
+    EXPECT_EQ(bytes("run.bin"), made);
+}
