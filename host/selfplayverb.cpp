@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "board/bitcount.h"
 #include "host/common.h"
@@ -33,24 +34,56 @@ int allowedcpucount()
     return 1;
 }
 
-// FNV-1a over the library's bytes: a rebuilt engine that plays otherwise
-// does not go on with a run of the old one.
-bool librarydigest(const std::string& path, std::string* digest)
+// FNV-1a over a file's bytes, into h; false when it cannot be read.
+bool digestfile(const std::string& path, uint64_t* h)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    uint64_t h = 0xcbf29ce484222325ull;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         for (std::streamsize i = 0; i < in.gcount(); i++) {
-            h ^= static_cast<unsigned char>(buffer[i]);
-            h *= 0x100000001b3ull;
+            *h ^= static_cast<unsigned char>(buffer[i]);
+            *h *= 0x100000001b3ull;
         }
     }
+    return true;
+}
+
+std::string hex(uint64_t h)
+{
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    *digest = text;
+    return text;
+}
+
+// What the engines play with besides their settings: the library's bytes
+// and those of the files in the data folder's engines/ (the book, a
+// network), so that a rebuilt engine or a new network does not go on with
+// a run of the old one.
+bool enginedigest(const std::string& library, const std::string& data, std::string* digest)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (!digestfile(library, &h))
+        return false;
+    *digest = hex(h);
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(data) / "engines", ec))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    if (files.empty())
+        return true;
+    std::sort(files.begin(), files.end());
+    h = 0xcbf29ce484222325ull;
+    for (const fs::path& f : files) {
+        for (char c : f.filename().string() + '\0') {
+            h ^= static_cast<unsigned char>(c);
+            h *= 0x100000001b3ull;
+        }
+        digestfile(f.string(), &h);
+    }
+    *digest += " engines/ " + hex(h);
     return true;
 }
 
@@ -135,7 +168,7 @@ int play(const Args& args)
         size_t eq = s.find('=');
         o.engine.options.push_back({s.substr(0, eq), s.substr(eq + 1)});
     }
-    if (!librarydigest(o.engine.path, &o.identity))
+    if (!enginedigest(o.engine.path, o.engine.datafolder, &o.identity))
         return line.refuse("cannot read the engine library " + o.engine.path);
     std::string error;
     if (deck.empty())
@@ -157,8 +190,11 @@ int play(const Args& args)
         return 1;
     }
     double rate = s.seconds > 0 ? s.newpositions / s.seconds : 0;
-    std::printf("%s: %ld games, %ld positions (%ld games, %ld positions now, %.0f positions/s on %d slots)\n",
-                o.out.c_str(), s.games, s.positions, s.newgames, s.newpositions, rate, s.slots);
+    if (s.newgames == 0 && s.complete)
+        std::printf("%s: %ld games, %ld positions: complete already\n", o.out.c_str(), s.games, s.positions);
+    else
+        std::printf("%s: %ld games, %ld positions (%ld games, %ld positions now, %.0f positions/s on %d slots)\n",
+                    o.out.c_str(), s.games, s.positions, s.newgames, s.newpositions, rate, s.slots);
     if (s.interrupted) {
         std::printf("stopped: the same command goes on from game %ld\n", s.games + 1);
         return 130;

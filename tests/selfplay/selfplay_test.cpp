@@ -242,8 +242,16 @@ TEST_F(Selfplay, RecordsAreQuietAndTheirValuesAgree)
 
 TEST_F(Selfplay, StatsCountsAFile)
 {
-    ASSERT_EQ(play("a.bin", "--games 6 --concurrency 2").status, 0);
+    // Off a terminal the progress comes as plain lines, the last at the end.
+    CommandResult run = runtolmin(folder, "selfplay --depth 3 --games 6 --concurrency 2 --out a.bin --data " +
+                                              shellword(TOLM_TESTDATA));
+    ASSERT_EQ(run.status, 0) << run.err;
     std::vector<PositionRecord> all = records("a.bin");
+    EXPECT_NE(run.err.find("games 6/6  positions " + std::to_string(all.size()) + "  "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" positions/s"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    CommandResult again = runtolmin(folder, base("a.bin") + "--games 6");
+    EXPECT_NE(again.out.find("complete already"), std::string::npos) << again.out;
     CommandResult s = runtolmin(folder, "selfplay stats a.bin --list 2");
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.out.find("positions " + std::to_string(all.size()) + "\n"), std::string::npos) << s.out;
@@ -289,4 +297,12 @@ TEST_F(Selfplay, WhatCannotBePlayedIsRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("other settings"), std::string::npos) << r.err;
     EXPECT_EQ(bytes("run.bin"), made);
+    // Another network (any file of the engines' engines/) is another engine.
+    writefile(folder + "/data/engines/tolm.net", "first");
+    std::string own = "selfplay --quiet --depth 3 --data data --out net.bin ";
+    ASSERT_EQ(runtolmin(folder, own + "--games 1").status, 0);
+    writefile(folder + "/data/engines/tolm.net", "second");
+    r = runtolmin(folder, own + "--games 2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("other settings"), std::string::npos) << r.err;
 }
