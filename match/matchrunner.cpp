@@ -20,6 +20,7 @@
 #include "notation/notation.h"
 #include "notation/pdn.h"
 #include "notation/shown.h"
+#include "progress/progress.h"
 
 namespace {
 
@@ -418,9 +419,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
             if (o.watch)
                 o.watch->status(statusline(*result, o, static_cast<int>(total), elapsed), finished);
             if (o.status && (tty || done != shown)) {
-                std::string line = statusline(*result, o, static_cast<int>(total), elapsed);
-                std::fprintf(stderr, tty ? "\r%s\033[K" : "%s\n", line.c_str());
-                std::fflush(stderr);
+                showstatus(stderr, tty, statusline(*result, o, static_cast<int>(total), elapsed));
                 shown = done;
             }
             if (finished)

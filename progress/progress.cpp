@@ -17,6 +17,12 @@ std::string formatduration(double seconds)
     return text;
 }
 
+void showstatus(FILE* out, bool terminal, const std::string& line)
+{
+    std::fprintf(out, terminal ? "\r%s\033[K" : "%s\n", line.c_str());
+    std::fflush(out);
+}
+
 Progress::Progress(FILE* out, uint64_t total)
     : out_(out), total_(total > 0 ? total : 1), terminal_(isatty(fileno(out)) != 0),
       start_(std::chrono::steady_clock::now()), lastline_(start_)

@@ -45,5 +45,9 @@ private:
     std::thread thread_;
 };
 
+// A status line of a run's own making: redrawn in place on a terminal, a
+// line of its own otherwise.
+void showstatus(FILE* out, bool terminal, const std::string& line);
+
 // "1h02m", "3m05s", "12s".
 std::string formatduration(double seconds);

@@ -1,5 +1,7 @@
 #include "selfplay/selfplayrunner.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,53 +97,58 @@ private:
 };
 
 // Opens the output for appending after the games it already holds, or
-// makes it; false with the reason when it is not this run's.
+// makes it; false with the reason when it is not this run's or another
+// run is writing it. The file stays locked while it is open.
 std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, RunState* state, std::string* error)
 {
     std::string statepath = o.out + ".state";
     std::error_code ec;
-    if (fs::exists(o.out)) {
-        if (!fs::exists(statepath)) {
-            *error = o.out + " exists and has no " + statepath + ": it is not a run to go on with; remove it or "
-                     "choose another --out";
-            return nullptr;
-        }
-        if (!readrunstate(statepath, state, error))
-            return nullptr;
-        if (state->settings != settings) {
-            *error = o.out + " was made with other settings (" + state->settings + "); remove it and " + statepath +
-                     " or choose another --out";
-            return nullptr;
-        }
-        long size = static_cast<long>(fs::file_size(o.out, ec));
-        if (ec || size < state->bytes) {
-            *error = o.out + " is shorter than " + statepath + " says (" + std::to_string(size) + " bytes, not " +
-                     std::to_string(state->bytes) + ")";
-            return nullptr;
-        }
-        // Records past the last finished game, from a run stopped while it
-        // wrote, go.
-        fs::resize_file(o.out, static_cast<uintmax_t>(state->bytes), ec);
-        std::FILE* f = std::fopen(o.out.c_str(), "r+b");
-        if (ec || f == nullptr || std::fseek(f, state->bytes, SEEK_SET) != 0) {
-            if (f)
-                std::fclose(f);
-            *error = "cannot write " + o.out;
-            return nullptr;
-        }
-        return f;
-    }
-    std::FILE* f = std::fopen(o.out.c_str(), "wb");
-    auto header = positionheader();
-    if (f == nullptr || std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
-        if (f)
-            std::fclose(f);
+    bool existed = fs::exists(o.out, ec);
+    int fd = open(o.out.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
         *error = "cannot write " + o.out;
         return nullptr;
     }
-    *state = RunState{settings, 0, 0, static_cast<long>(POSITIONHEADERSIZE)};
-    if (!writerunstate(statepath, *state, error)) {
+    auto refuse = [&](const std::string& why) -> std::FILE* {
+        close(fd);
+        if (!existed)
+            fs::remove(o.out, ec);
+        *error = why;
+        return nullptr;
+    };
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse("another run is writing " + o.out);
+    if (existed) {
+        if (!fs::exists(statepath))
+            return refuse(o.out + " exists and has no " + statepath +
+                          ": it is not a run to go on with; remove it or choose another --out");
+        if (!readrunstate(statepath, state, error))
+            return refuse(*error);
+        if (state->settings != settings)
+            return refuse(o.out + " was made with other settings (" + state->settings + "); remove it and " +
+                          statepath + " or choose another --out");
+        long size = lseek(fd, 0, SEEK_END);
+        if (size < state->bytes)
+            return refuse(o.out + " is shorter than " + statepath + " says (" + std::to_string(size) +
+                          " bytes, not " + std::to_string(state->bytes) + ")");
+        // Records past the last finished game, from a run stopped while it
+        // wrote, go.
+        if (ftruncate(fd, state->bytes) != 0 || lseek(fd, state->bytes, SEEK_SET) != state->bytes)
+            return refuse("cannot write " + o.out);
+    } else {
+        auto header = positionheader();
+        if (write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size()))
+            return refuse("cannot write " + o.out);
+        *state = RunState{settings, 0, 0, static_cast<long>(POSITIONHEADERSIZE)};
+        if (!writerunstate(statepath, *state, error))
+            return refuse(*error);
+    }
+    std::FILE* f = fdopen(fd, "r+b");
+    if (f == nullptr)
+        return refuse("cannot write " + o.out);
+    if (std::fseek(f, state->bytes, SEEK_SET) != 0) {
         std::fclose(f);
+        *error = "cannot write " + o.out;
         return nullptr;
     }
     return f;
@@ -314,9 +321,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
             double elapsed = std::chrono::duration<double>(now - begin).count();
             bool done = running == 0;
             if (o.progress && (tty || done || now - lastline >= std::chrono::seconds(10))) {
-                std::string line = progressline(o, state, summary->newpositions, summary->newgames, elapsed);
-                std::fprintf(stderr, tty ? "\r%s\033[K" : "%s\n", line.c_str());
-                std::fflush(stderr);
+                showstatus(stderr, tty, progressline(o, state, summary->newpositions, summary->newgames, elapsed));
                 lastline = now;
             }
             if (done)

@@ -3,29 +3,18 @@
 #include <filesystem>
 #include <random>
 
-#include "board/bitcount.h"
-#include "board/hashkeys.h"
 #include "notation/fen.h"
 #include "selfplay/positionfile.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PositionFile : public ::testing::Test {
+class PositionFile : public ScratchTest {
 protected:
-    std::string folder;
-    void SetUp() override
-    {
-        initbitcount();
-        inithashkeys();
-        folder = scratchfolder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string write(const std::string& name, const std::vector<PositionRecord>& records)
     {
         auto header = positionheader();

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "board/bitcount.h"
-#include "board/hashkeys.h"
 #include "notation/fen.h"
 #include "selfplay/positionfile.h"
 #include "selfplay/runstate.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -25,18 +25,8 @@ namespace {
 
 // Runs of the command in a folder of their own, on the test database, at
 // a small depth.
-class Selfplay : public ::testing::Test {
+class Selfplay : public ScratchTest {
 protected:
-    std::string folder;
-    void SetUp() override
-    {
-        initbitcount();
-        inithashkeys();
-        folder = scratchfolder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     static std::string base(const std::string& out)
     {
         return "selfplay --quiet --depth 3 --data " + shellword(TOLM_TESTDATA) + " --out " + out + " ";
@@ -133,6 +123,10 @@ TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
     auto begin = std::chrono::steady_clock::now();
     while (gamesdone("stopped.bin") < 3 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Meanwhile a second run on the same file is turned away.
+    CommandResult second = play("stopped.bin", "--games 30 --concurrency 1");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("another run is writing"), std::string::npos) << second.err;
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
