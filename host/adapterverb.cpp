@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/legalmoves.h"
+#include "board/squares.h"
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/enginemove.h"
@@ -88,6 +89,25 @@ std::string set(const Engine& engine, const std::string& name, const std::string
 // Values past this are decided: a win or a loss the search has proved.
 constexpr int DECIDED = 1900;
 
+// Empties the engine's table: its analysis keeps the table from call to
+// call, and only bookgen starts each call afresh. Given a position without
+// a move it searches nothing, so the table stays empty; what it prints goes
+// nowhere.
+void emptytable(const Engine& engine)
+{
+    if (engine.bookgen == nullptr)
+        return;
+    withoutstdout(
+        [](void* context) {
+            const Engine* e = static_cast<const Engine*>(context);
+            // White's man on 29 is blocked by Black's pieces on 25 and 22.
+            TolmPosition blocked{squaremask(25), squaremask(22), squaremask(29), 0};
+            int values[MAXMOVES] = {};
+            e->bookgen(&blocked, TOLM_WHITE, nullptr, values, 1, 1, TOLM_MAXBUDGET);
+        },
+        const_cast<Engine*>(&engine));
+}
+
 // A search to a fixed depth through analyze, the move from the report's
 // variation. The table is kept from move to move of a game and emptied
 // when a new one starts, so a game's searches depend on that game alone.
@@ -107,9 +127,7 @@ std::string godepth(const Engine& engine, const std::string& fen, const std::str
     if (legalmoves(p, colour, list) == 0)
         return "error the side to move has no move";
     if (*fresh) {
-        // Setting the table's size again empties it.
-        std::string size = command(engine, "get hashsize");
-        command(engine, "set hashsize " + size);
+        emptytable(engine);
         *fresh = false;
     }
     TolmPosition position{p.bm, p.bk, p.wm, p.wk};

@@ -267,7 +267,7 @@ TEST_F(Selfplay, WhatCannotBePlayedIsRefused)
         std::string args;
         const char* reason;
     } cases[] = {
-        {"--option frobnication=7", "has no setting frobnication"},
+        {"--option frob=7", "has no setting frob"},
         {"--option hashsize=lots", "keeps hashsize at"},
         {"--engine " + shellword(TOLM_MOCKLIBRARY), "gave no variation"},
     };
