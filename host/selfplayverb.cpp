@@ -177,6 +177,11 @@ int play(const Args& args)
         return fail(error);
     o.out = fs::absolute(o.out).string();
     o.command = commandpath();
+    // Not a fault, but a run without database values and adjudication is
+    // rarely what was meant.
+    if (o.engine.database && !quiet && !fs::exists(o.engine.datafolder + "/db/db2.idx"))
+        std::fprintf(stderr, "tolm selfplay: no endgame database in %s/db: no database values, no adjudication\n",
+                     o.engine.datafolder.c_str());
     char work[] = "/tmp/tolm-selfplay-XXXXXX";
     if (mkdtemp(work) == nullptr)
         return fail("cannot make a work folder in /tmp");

@@ -24,11 +24,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Raised by a signal, and with it stop, which ends the games in play at
+// their next move and the run once the finished games are written.
 std::atomic<bool> interrupted{false};
+std::atomic<bool> stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores to these");
 
 extern "C" void onsignal(int)
 {
     interrupted = true;
+    stop = true;
 }
 
 // The engine empties its table by itself at every 100000th analysis; a
@@ -202,6 +207,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     auto begin = std::chrono::steady_clock::now();
     *summary = SelfplaySummary{};
     interrupted = false;
+    stop = false;
     if (o.openings.empty()) {
         *error = "no openings to play from";
         return false;
@@ -247,7 +253,6 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     std::condition_variable changed;
     std::map<long, GameOutcome> finished;  // played, not yet written
     std::atomic<long> next{state.games + 1};
-    std::atomic<bool> stop{false};
     std::string failure;
     int running = slots;
     std::vector<std::thread> workers;
@@ -287,9 +292,6 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             changed.wait_for(lock, std::chrono::milliseconds(500));
-            // A signal stops the games in play at their next move.
-            if (interrupted)
-                stop = true;
             // The games that follow the file's last, in order.
             bool wrote = false;
             while (!writefault && !reached(o, state) && !finished.empty() &&

@@ -101,12 +101,12 @@ TEST_F(Selfplay, TheFileIsTheSameWhateverTheConcurrency)
 // stop while writing, and with more games asked for than the first time.
 TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
 {
-    ASSERT_EQ(play("whole.bin", "--games 30 --concurrency 2").status, 0);
+    ASSERT_EQ(play("whole.bin", "--games 40 --concurrency 2").status, 0);
     std::string whole = bytes("whole.bin");
 
     std::string out = folder + "/stopped.bin";
     std::vector<std::string> words = {TOLM_COMMAND, "selfplay", "--quiet", "--depth", "3", "--data", TOLM_TESTDATA,
-                                      "--out", out, "--games", "30", "--concurrency", "2"};
+                                      "--out", out, "--games", "40", "--concurrency", "2"};
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -123,10 +123,13 @@ TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
     auto begin = std::chrono::steady_clock::now();
     while (gamesdone("stopped.bin") < 3 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Meanwhile a second run on the same file is turned away.
-    CommandResult second = play("stopped.bin", "--games 30 --concurrency 1");
+    // Meanwhile (held still, so that it does not finish) a second run on
+    // the same file is turned away.
+    kill(pid, SIGSTOP);
+    CommandResult second = play("stopped.bin", "--games 40 --concurrency 1");
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("another run is writing"), std::string::npos) << second.err;
+    kill(pid, SIGCONT);
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -134,21 +137,21 @@ TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
     EXPECT_EQ(WEXITSTATUS(status), 130) << "the run ended before the signal reached it";
     long stopped = gamesdone("stopped.bin");
     EXPECT_GE(stopped, 3);
-    EXPECT_LT(stopped, 30);
+    EXPECT_LT(stopped, 40);
     EXPECT_EQ(bytes("stopped.bin"), whole.substr(0, bytes("stopped.bin").size()));
     // Half a record left by a stop in the middle of a write.
     writefile(out, bytes("stopped.bin") + std::string(13, '\x7f'));
-    CommandResult resumed = play("stopped.bin", "--games 30 --concurrency 3");
+    CommandResult resumed = play("stopped.bin", "--games 40 --concurrency 3");
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_NE(resumed.out.find(std::to_string(30 - stopped) + " games"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find(std::to_string(40 - stopped) + " games"), std::string::npos) << resumed.out;
     EXPECT_EQ(bytes("stopped.bin"), whole);
 
     // Asked again for what it holds, it does nothing; asked for more, it
     // adds games.
-    ASSERT_EQ(play("stopped.bin", "--games 30").status, 0);
+    ASSERT_EQ(play("stopped.bin", "--games 40").status, 0);
     EXPECT_EQ(bytes("stopped.bin"), whole);
     ASSERT_EQ(play("grown.bin", "--games 10 --concurrency 2").status, 0);
-    ASSERT_EQ(play("grown.bin", "--games 30 --concurrency 2").status, 0);
+    ASSERT_EQ(play("grown.bin", "--games 40 --concurrency 2").status, 0);
     EXPECT_EQ(bytes("grown.bin"), whole);
 
     // --positions plays whole games until it has at least that many: the
@@ -294,7 +297,9 @@ TEST_F(Selfplay, WhatCannotBePlayedIsRefused)
     // Another network (any file of the engines' engines/) is another engine.
     writefile(folder + "/data/engines/tolm.net", "first");
     std::string own = "selfplay --quiet --depth 3 --data data --out net.bin ";
-    ASSERT_EQ(runtolmin(folder, own + "--games 1").status, 0);
+    CommandResult first = runtolmin(folder, "selfplay --depth 3 --data data --out net.bin --games 1");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("no endgame database in"), std::string::npos) << first.err;
     writefile(folder + "/data/engines/tolm.net", "second");
     r = runtolmin(folder, own + "--games 2");
     EXPECT_EQ(r.status, 1);
