@@ -6,13 +6,15 @@
 # into db/ and `make dbverify` checks it, `make match` plays the working
 # tree's engine against the last commit's with an SPRT, `make book` rebuilds
 # the opening book that ships in engines/, `make windows` cross-builds the
-# engine as build-windows/tolm.dll with MinGW-w64.
+# engine as build-windows/tolm.dll with MinGW-w64, `make install PREFIX=...`
+# installs the command, the library and the data (DESTDIR= puts it below a
+# staging root), `make dist` makes the release packages in dist/.
 BUILD ?= build
 WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db dbverify match book windows clean
+.PHONY: all play test sanitize bench db dbverify match book windows install dist clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -69,6 +71,18 @@ book: all
 windows:
 	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINBUILD) -j $(JOBS)
+
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# dist/tolm_VERSION_amd64.deb and dist/tolm-VERSION-windows-x64.zip.
+dist: all windows
+	mkdir -p dist
+	cd $(BUILD) && cpack -G DEB
+	cmake --build $(WINBUILD) --target zip
+	cp $(BUILD)/package/tolm_*_amd64.deb $(WINBUILD)/tolm-*-windows-x64.zip dist/
+	@ls -l dist
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) build-base

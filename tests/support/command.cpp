@@ -43,7 +43,10 @@ CommandResult runtolmin(const std::string& folder, const std::string& arguments,
     if (io.empty())
         return {-1, "", "mkdtemp failed"};
     std::ofstream(io + "/in") << input;
-    std::string command = "cd " + shellword(folder) + " && " + environment + " " + shellword(TOLM_COMMAND) + " " +
+    // A user's data folder on this machine is not the test's: the command
+    // would take it for the data folder of an empty directory.
+    std::string isolated = "XDG_DATA_HOME=" + shellword(io + "/data") + " " + environment;
+    std::string command = "cd " + shellword(folder) + " && " + isolated + " " + shellword(TOLM_COMMAND) + " " +
                           arguments + " <" + shellword(io + "/in") + " >" + shellword(io + "/out") + " 2>" +
                           shellword(io + "/err");
     int raw = std::system(command.c_str());
