@@ -71,8 +71,9 @@ std::string installedlibrary()
 
 void choosedatafolder()
 {
+    std::error_code error;
     if (!datafolder.empty()) {
-        datafoldersource = !environmentdata.empty() && datafolder == fs::absolute(environmentdata).string()
+        datafoldersource = !environmentdata.empty() && datafolder == fs::absolute(environmentdata, error).string()
                                ? "TOLM_DATA"
                                : "--data";
         return;
