@@ -51,22 +51,24 @@ std::string userdatafolder()
     return "";
 }
 
-std::string shareddatafolder()
+// A part of the installation, when the command is installed and it is there.
+static std::string installed(const char* relative)
 {
     fs::path root = installroot();
     std::error_code error;
-    if (root.empty() || !fs::is_directory(root / "share/tolm", error))
+    if (root.empty() || !fs::exists(root / relative, error))
         return "";
-    return (root / "share/tolm").string();
+    return (root / relative).string();
+}
+
+std::string shareddatafolder()
+{
+    return installed("share/tolm");
 }
 
 std::string installedlibrary()
 {
-    fs::path root = installroot();
-    std::error_code error;
-    if (root.empty() || !fs::exists(root / "lib/libtolm.so", error))
-        return "";
-    return (root / "lib/libtolm.so").string();
+    return installed("lib/libtolm.so");
 }
 
 void choosedatafolder()

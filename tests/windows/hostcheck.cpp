@@ -212,39 +212,42 @@ void squarecell(int n, int* i, int* j)
     *i = 2 * (3 - (n - 1) % 4) + *j % 2;
 }
 
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (;;) {
+        size_t end = text.find(separator, at);
+        parts.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            return parts;
+        at = end + 1;
+    }
+}
+
 // "B:W21-32:B1-12": the side to move, then each side's pieces, K for a king,
 // ranges allowed.
 bool parsefen(const char* text, Board* board, int* colour)
 {
     std::memset(board, 0, sizeof *board);
-    std::string s(text);
-    if (s.size() < 2 || (s[0] != 'B' && s[0] != 'W') || s[1] != ':')
+    std::vector<std::string> fields = split(text, ':');
+    if (fields[0] != "B" && fields[0] != "W")
         return false;
-    *colour = s[0] == 'B' ? TOLM_BLACK : TOLM_WHITE;
-    size_t at = 2;
-    while (at < s.size()) {
-        size_t end = s.find(':', at);
-        if (end == std::string::npos)
-            end = s.size();
-        std::string field = s.substr(at, end - at);
-        at = end + 1;
+    *colour = fields[0] == "B" ? TOLM_BLACK : TOLM_WHITE;
+    for (size_t f = 1; f < fields.size(); f++) {
+        const std::string& field = fields[f];
         if (field.empty() || (field[0] != 'W' && field[0] != 'B'))
             return false;
         bool white = field[0] == 'W';
-        size_t p = 1;
-        while (p < field.size()) {
-            size_t comma = field.find(',', p);
-            if (comma == std::string::npos)
-                comma = field.size();
-            std::string entry = field.substr(p, comma - p);
-            p = comma + 1;
+        if (field.size() == 1)
+            continue;
+        for (std::string entry : split(field.substr(1), ',')) {
             bool king = !entry.empty() && entry[0] == 'K';
             if (king)
                 entry = entry.substr(1);
-            int from = 0, to = 0;
             size_t dash = entry.find('-');
-            from = std::atoi(entry.substr(0, dash).c_str());
-            to = dash == std::string::npos ? from : std::atoi(entry.substr(dash + 1).c_str());
+            int from = std::atoi(entry.substr(0, dash).c_str());
+            int to = dash == std::string::npos ? from : std::atoi(entry.substr(dash + 1).c_str());
             if (from < 1 || to > 32 || from > to)
                 return false;
             for (int n = from; n <= to; n++) {
