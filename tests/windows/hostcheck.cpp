@@ -577,10 +577,11 @@ int playphase()
     expectreply("set book 0", 1, nullptr);
     Board middle;
     parsefen("W:W20,21,22,25,26,27,29,30,31,32:B1,2,3,4,5,7,8,12,14,15", &middle, &colour);
-    volatile LONG playnow = 0;
-    HANDLE presser = CreateThread(nullptr, 0, pressplaynow, const_cast<LONG*>(&playnow), 0, nullptr);
+    // The host's flag is an int, which on Windows is a LONG.
+    LONG playnow = 0;
+    HANDLE presser = CreateThread(nullptr, 0, pressplaynow, &playnow, 0, nullptr);
     DWORD started = GetTickCount();
-    Played stopped = play(middle, colour, 600, TOLM_EXACTTIME, const_cast<int*>(reinterpret_cast<volatile int*>(&playnow)));
+    Played stopped = play(middle, colour, 600, TOLM_EXACTTIME, reinterpret_cast<int*>(&playnow));
     DWORD took = GetTickCount() - started;
     WaitForSingleObject(presser, INFINITE);
     CloseHandle(presser);
