@@ -619,7 +619,7 @@ int playphase()
 }
 
 // The same searches as the Linux benchmark, through the exports: each from
-// a cleared table (setting the hash size clears it), to a fixed depth.
+// a cleared table (a new hash size clears it), to a fixed depth.
 int benchphase(int depth, const char* fenfile)
 {
     FILE* f = std::fopen(fenfile, "r");
@@ -640,6 +640,9 @@ int benchphase(int depth, const char* fenfile)
             check(false, "bad bench position %s", line);
             continue;
         }
+        // A size in force is kept as it is: through another size and back
+        // the table is made again, and cleared.
+        command("set hashsize 1");
         command("set hashsize 32");
         TolmPosition p = toposition(board);
         int staticvalue;
