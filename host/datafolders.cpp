@@ -1,13 +1,9 @@
 #include "host/datafolders.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "host/engine.h"
-#include "platform/settingsstore.h"
-#include "interface/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -124,8 +120,5 @@ std::string folderlines()
     if (!shared.empty())
         lines += "installed shared folder: " + shared + "\n";
     lines += "engine: " + (enginepath.empty() ? defaultlibrary() : enginepath) + "\n";
-    char settings[4096];
-    if (settingsfilepath(SETTINGSKEY, settings, sizeof settings))
-        lines += std::string("settings: ") + settings + "\n";
     return lines;
 }

@@ -37,5 +37,6 @@ void choosedatafolder();
 // to the shared engines/ and openings/ where it has none).
 std::string dbgenfolder();
 
-// The folders in use, one "name: path" line each, for db info and about.
+// The folders in use and the engine library, one "name: path" line each,
+// for db info and about.
 std::string folderlines();

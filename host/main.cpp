@@ -123,7 +123,8 @@ int main(int argc, char** argv)
         return usage();
     if (name == "--version" || name == "version") {
         // The release's version, then the version text the engine gives
-        // game programs, which does not follow it.
+        // game programs, which does not follow it: a constant of the engine
+        // this command is built with, so that printing it starts no engine.
         std::printf("tolm %s (engine %s)\n", TOLM_VERSION, VERSIONTEXT);
         return 0;
     }
