@@ -43,12 +43,7 @@ CommandResult runtolmin(const std::string& folder, const std::string& arguments,
     if (io.empty())
         return {-1, "", "mkdtemp failed"};
     std::ofstream(io + "/in") << input;
-    // A user's data folder on this machine is not the test's: the command
-    // would take it for the data folder of an empty directory. The
-    // environment given may be more than assignments, so this goes first;
-    // a test's own XDG_DATA_HOME still wins.
-    std::string isolated = "export XDG_DATA_HOME=" + shellword(io + "/data") + " && " + environment;
-    std::string command = "cd " + shellword(folder) + " && " + isolated + " " + shellword(TOLM_COMMAND) + " " +
+    std::string command = "cd " + shellword(folder) + " && " + environment + " " + shellword(TOLM_COMMAND) + " " +
                           arguments + " <" + shellword(io + "/in") + " >" + shellword(io + "/out") + " 2>" +
                           shellword(io + "/err");
     int raw = std::system(command.c_str());
