@@ -5,12 +5,16 @@
 # UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
 # into db/ and `make dbverify` checks it, `make match` plays the working
 # tree's engine against the last commit's with an SPRT, `make book` rebuilds
-# the opening book that ships in engines/.
+# the opening book that ships in engines/, `make windows` cross-builds the
+# engine as build-windows/tolm.dll with MinGW-w64, `make install PREFIX=...`
+# installs the command, the library and the data (DESTDIR= puts it below a
+# staging root), `make dist` makes the release packages in dist/.
 BUILD ?= build
+WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db dbverify match book clean
+.PHONY: all play test sanitize bench db dbverify match book windows install dist clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -33,6 +37,9 @@ play:
 # The tests run with HOME and the XDG folders pointed at empty folders, and
 # fail when they write there, at the root or into the sources.
 test: all
+	@if command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then $(MAKE) --no-print-directory windows; \
+	else echo "MinGW-w64 is not installed: the Windows DLL is not built, its test is skipped"; fi
+	@command -v wine >/dev/null 2>&1 || echo "Wine is not installed: the Windows DLL's test is skipped"
 	scripts/cleantest $(BUILD) -j $(JOBS)
 
 sanitize:
@@ -59,5 +66,23 @@ book: all
 	$(BUILD)/tolm book build --from openings/three-move.txt --start --depth 15 --plies 6 --window 4 \
 		--out engines/book.bin
 
+# The DLL a Windows game program loads, and its test host (the test suite
+# runs it under Wine).
+windows:
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINBUILD) -j $(JOBS)
+
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# dist/tolm_VERSION_amd64.deb and dist/tolm-VERSION-windows-x64.zip.
+dist: all windows
+	mkdir -p dist
+	cd $(BUILD) && cpack -G DEB
+	cmake --build $(WINBUILD) --target zip
+	cp $(BUILD)/package/tolm_*_amd64.deb $(WINBUILD)/tolm-*-windows-x64.zip dist/
+	@ls -l dist
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD) build-base
+	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) build-base

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/common.h"
+#include "host/datafolders.h"
 #include "host/engine.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
@@ -166,6 +167,6 @@ int aboutverb(const Args& args)
     std::string reply;
     if (!command(engine, "about", &reply))
         return refused("about");
-    std::printf("%s\n", reply.c_str());
+    std::printf("%s\n\n%s", reply.c_str(), folderlines().c_str());
     return 0;
 }

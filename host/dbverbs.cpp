@@ -5,6 +5,7 @@
 #include "dbgen/dbgen.h"
 #include "dbgen/dbverify.h"
 #include "host/common.h"
+#include "host/datafolders.h"
 #include "host/engine.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
@@ -41,7 +42,7 @@ int dbgenverb(const Args& args)
     if (!line.read(args, &status))
         return status;
     if (out->count() == 0)
-        o.out = databasefolder();
+        o.out = dbgenfolder();
     else if (o.out.empty())
         return line.refuse("--out takes a folder");
     return rundbgen(o, stdout);
@@ -99,7 +100,7 @@ int dbverb(const Args& args)
         return 1;
     }
     if (info) {
-        std::printf("%s\n", reply);
+        std::printf("%s\n%s", reply, folderlines().c_str());
         return 0;
     }
     std::string answer = reply;

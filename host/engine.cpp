@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "files/regularfile.h"
+#include "host/datafolders.h"
 #include "notation/shown.h"
 
 std::string enginepath;
@@ -134,12 +135,21 @@ std::string besidecommand(const std::string& name)
     return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
 }
 
+std::string defaultlibrary()
+{
+    std::string beside = besidecommand("libtolm.so");
+    std::string installed = installedlibrary();
+    return access(beside.c_str(), F_OK) != 0 && !installed.empty() ? installed : beside;
+}
+
 void settlepaths()
 {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!datafolder.empty())
         datafolder = fs::absolute(datafolder, error).string();
+    if (datafoldersource.empty())
+        choosedatafolder();
     if (enginepath.empty())
         return;
     if (enginepath.find('/') != std::string::npos || fs::exists(enginepath, error))
@@ -178,7 +188,7 @@ std::string defaultdeck()
 
 bool loadengine(Engine* engine, std::string* error)
 {
-    std::string path = enginepath.empty() ? besidecommand("libtolm.so") : enginepath;
+    std::string path = enginepath.empty() ? defaultlibrary() : enginepath;
     // The loader would wait for ever on a FIFO: a file named is a file.
     std::string why;
     if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) == 0 && !isregularfile(path, &why)) {

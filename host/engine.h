@@ -14,8 +14,12 @@ struct Engine {
     tolm_bookgen_fn bookgen = nullptr;
 };
 
-// The library named by --engine, else libtolm.so beside the command.
+// The library named by --engine, else the default library.
 extern std::string enginepath;
+
+// libtolm.so beside the command, else the one an installation keeps in the
+// lib/ folder beside the command's bin/.
+std::string defaultlibrary();
 
 // The folder holding db/ and engines/, from --data or TOLM_DATA; empty for
 // the current directory. The engine finds its files relative to its working
@@ -23,7 +27,8 @@ extern std::string enginepath;
 extern std::string datafolder;
 
 // Makes --engine and --data hold from the current directory, also once the
-// command has moved into the data folder. A library named without a folder
+// command has moved into the data folder, and settles the data folder when
+// neither --data nor TOLM_DATA gave one (host/datafolders.h). A library named without a folder
 // is the file of that name here when there is one, else the one beside the
 // command, else left to the loader's search.
 void settlepaths();

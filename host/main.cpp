@@ -12,8 +12,10 @@
 #include "board/bitcount.h"
 #include "board/hashkeys.h"
 #include "host/common.h"
+#include "host/datafolders.h"
 #include "host/engine.h"
 #include "host/verbs.h"
+#include "interface/settings.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
 
@@ -58,7 +60,10 @@ int usage()
         std::fprintf(out, "  %s\n", v.usage);
     std::fprintf(out, "\na POSITION is a FEN such as %s (the start: black to move), or a PDN file:\n", STARTFEN);
     std::fprintf(out, "the end of its first game, or of --game N, or the position after move --after N\n");
-    std::fprintf(out, "the data folder (db/ and engines/) is --data, else $TOLM_DATA, else the current directory\n");
+    std::fprintf(out, "the data folder (db/ and engines/) is --data, else $TOLM_DATA, else the current directory\n"
+                      "when it holds db/ or engines/, else the user's ($XDG_DATA_HOME/tolm, default\n"
+                      "~/.local/share/tolm) when it does, else an installation's shared folder\n");
+    std::fprintf(out, "tolm --version prints the version\n");
     std::fprintf(out, "--verbose shows the engine's own messages (what it reads at start-up) on standard error\n");
     std::fprintf(out, "tolm VERB --help lists a verb's options\n");
     return 0;
@@ -102,7 +107,7 @@ int main(int argc, char** argv)
     inithashkeys();
     initbitcount();
     if (const char* data = std::getenv("TOLM_DATA"))
-        datafolder = data;
+        datafolder = environmentdata = data;
     // The options every verb takes may also come before the verb; the verb
     // reads them with its own, so a repeated one is refused there.
     Args leading;
@@ -118,6 +123,13 @@ int main(int argc, char** argv)
     std::string name = argv[i];
     if (name == "help" || name == "--help" || name == "-h")
         return usage();
+    if (name == "--version" || name == "version") {
+        // The release's version, then the version text the engine gives
+        // game programs, which does not follow it: a constant of the engine
+        // this command is built with, so that printing it starts no engine.
+        std::printf("tolm %s (engine %s)\n", TOLM_VERSION, VERSIONTEXT);
+        return 0;
+    }
     Args args = leading;
     args.insert(args.end(), argv + i + 1, argv + argc);
     for (const Verb& v : verbs) {

@@ -12,9 +12,10 @@ extern int bookcount;
 // Why there is no book, or the size of the one loaded.
 extern char bookstatus[];
 
-// Loads "engines/book.bin" from the working directory, replacing any book
-// loaded before. Without a usable file the engine plays without a book and
-// text receives the reason (a text starting "no book").
+// Loads engines/book.bin (engines\book.bin on Windows) from the working
+// directory, replacing any book loaded before. Without a usable file the
+// engine plays without a book and text receives the reason (a text
+// starting "no book").
 void loadbook(char* text);
 
 // Nonzero when the position is in the book: value, depth and the index of

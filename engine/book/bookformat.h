@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/pathseparator.h"
+
 struct BookEntry {
     uint32_t lock;
     uint32_t info;
 };
 
 constexpr int BOOKPROBES = 64;
-constexpr const char* BOOKFILE = "engines/book.bin";
+constexpr const char* BOOKFILE = "engines" PATHSEP "book.bin";
 
 // Info word: move index bits 0..5, value bits 6..17 (two's complement),
 // side to move bit 18 (0 black, 1 white), depth bits 20..29.

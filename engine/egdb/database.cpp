@@ -11,6 +11,7 @@
 #include "egdb/installation.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
+#include "platform/pathseparator.h"
 #include "platform/regularfile.h"
 
 int maxpieces;
@@ -39,12 +40,12 @@ int installedfiles()
     char path[64];
     int last = 0;
     for (int n = 2; n <= 7; n++) {
-        std::snprintf(path, sizeof path, "db/db%i.idx", n);
+        std::snprintf(path, sizeof path, "db" PATHSEP "db%i.idx", n);
         if (!readable(path))
             break;
         last = n;
     }
-    if (last == 7 && readable("db/db8_4040.idx"))
+    if (last == 7 && readable("db" PATHSEP "db8_4040.idx"))
         last = 8;
     return last;
 }
@@ -110,7 +111,7 @@ void eightpiecename(int number, const char* extension, char* path, int size)
 {
     int bm, bk, wm, wk;
     eightpiececounts(number, &bm, &bk, &wm, &wk);
-    std::snprintf(path, static_cast<size_t>(size), "db/db%i_%i%i%i%i.%s", 8, bm, bk, wm, wk, extension);
+    std::snprintf(path, static_cast<size_t>(size), "db" PATHSEP "db%i_%i%i%i%i.%s", 8, bm, bk, wm, wk, extension);
 }
 
 int dbcacheblocks(int pieces, int mbytes)
@@ -162,7 +163,7 @@ int dbstart(char* text, int slots)
         }
     };
     for (int n = 2; n <= maxpieces && n < 8; n++) {
-        std::snprintf(path, sizeof path, "db/db%i.idx", n);
+        std::snprintf(path, sizeof path, "db" PATHSEP "db%i.idx", n);
         parse(path, n - 2);
     }
     if (maxpieces == 8)
@@ -184,7 +185,7 @@ int dbstart(char* text, int slots)
     setupcachelist();
 
     for (int n = 2; n <= 7; n++) {
-        std::snprintf(path, sizeof path, "db/db%i.cpr", n);
+        std::snprintf(path, sizeof path, "db" PATHSEP "db%i.cpr", n);
         dbfp[n - 2] = fopenregular(path, "rb");
     }
     if (maxpieces == 8)

@@ -6,6 +6,7 @@
 #include "egdb/dbslices.h"
 #include "interface/textbuffer.h"
 #include "platform/memory.h"
+#include "platform/pathseparator.h"
 #include "platform/regularfile.h"
 
 int cacheblocks;
@@ -73,7 +74,7 @@ int dbpreload(char* text, int eightpieces)
     // The blocks of each file take the global numbers its index gave them,
     // so a file missing from the series cannot shift the later ones.
     for (int n = 2; n <= 7; n++) {
-        std::snprintf(path, sizeof path, "db/db%i.cpr", n);
+        std::snprintf(path, sizeof path, "db" PATHSEP "db%i.cpr", n);
         FILE* fp = fopenregular(path, "rb");
         if (!fp)
             break;

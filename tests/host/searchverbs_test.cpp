@@ -166,7 +166,8 @@ TEST(DbVerbs, InfoAndLookupThroughTheEngine)
     r = runtolm("db lookup " + shellword("B:WK1:BK32"), "", "TOLM_DATA=" + shellword(TOLM_TESTDATA));
     EXPECT_EQ(r.out, "draw\n");
     r = runtolm("db info");
-    EXPECT_EQ(r.out, "no endgame database installed (no db/db2.idx)\n");
+    EXPECT_EQ(r.out.rfind("no endgame database installed (no db/db2.idx)\ndata folder: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" (the current directory)\n"), std::string::npos) << r.out;
     EXPECT_EQ(runtolm("db lookup").status, 2);
     EXPECT_EQ(runtolm("db frob").status, 2);
 }

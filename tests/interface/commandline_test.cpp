@@ -129,9 +129,13 @@ TEST(CommandLine, AboutPrintsTheEnginesAboutText)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Tolm Palvenorth 1.04k\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nUsing 0-piece databases\n"), std::string::npos) << r.out;
+    // The engine's text, then after a blank line the folders the command uses.
     const std::string tail = "\n\nCompile options:\n    - ETC\n    - MTD\n    - IID\n    - XPV\n";
-    ASSERT_GT(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    size_t folders = r.out.find("\ndata folder: ");
+    ASSERT_NE(folders, std::string::npos) << r.out;
+    ASSERT_GE(folders, tail.size());
+    EXPECT_EQ(r.out.substr(folders - tail.size(), tail.size()), tail);
+    EXPECT_NE(r.out.find("\nengine: "), std::string::npos) << r.out;
 }
 
 // With a database the engine prints what it reads while it starts; none of
