@@ -21,6 +21,7 @@
 #include "egdb/installation.h"
 #include "files/atomicwrite.h"
 #include "notation/shown.h"
+#include "process/processors.h"
 #include "progress/progress.h"
 
 namespace fs = std::filesystem;
@@ -307,11 +308,11 @@ int Build::only(const MaterialClass& c)
 
 int Build::run()
 {
-    if (options_.pieces < 2 || options_.pieces > 6) {
-        std::fprintf(stderr, "tolm: --pieces must be 2..6\n");
+    if (options_.pieces < 2 || options_.pieces > 7) {
+        std::fprintf(stderr, "tolm: --pieces must be 2..7\n");
         return 2;
     }
-    threads_ = options_.threads > 0 ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads_ = options_.threads > 0 ? options_.threads : usableprocessors();
     maxperside_ = dblimits(options_.pieces).maxperside;
     std::vector<MaterialClass> classes = buildorder(options_.pieces, maxperside_);
     if (options_.plan)

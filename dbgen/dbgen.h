@@ -5,7 +5,7 @@
 #include <string>
 
 struct DbgenOptions {
-    int pieces = 6;       // largest piece count, 2..6
+    int pieces = 6;       // largest piece count, 2..7
     int threads = 0;      // 0: one a core
     std::string out = "db";
     std::string only;     // build just this class pair, from the pairs it needs

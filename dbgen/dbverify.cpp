@@ -25,6 +25,7 @@
 #include "files/regularfile.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
+#include "process/processors.h"
 #include "progress/progress.h"
 
 namespace fs = std::filesystem;
@@ -356,7 +357,7 @@ int Checker::run()
         uint64_t total = 0;
         for (const ValueArray& v : values_)
             total += v.size();
-        int threads = options_.threads > 0 ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+        int threads = options_.threads > 0 ? options_.threads : usableprocessors();
         Progress progress(out_, total);
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;

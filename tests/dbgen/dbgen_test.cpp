@@ -3,9 +3,11 @@
 // own from the classes it needs, the plan, and the command line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
@@ -136,9 +138,24 @@ TEST(Dbgen, PlansEveryClassAfterTheClassesItNeeds)
     EXPECT_NE(r.out.find("2110        4"), std::string::npos) << r.out;
 }
 
+// A scheduler or taskset grants a process fewer processors than the machine
+// has: the default number of threads follows the grant.
+TEST(Dbgen, RunsAThreadForEachProcessorItMayUse)
+{
+    if (std::system("taskset -c 0 true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "taskset cannot bind a process here";
+    int processors = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    std::string folder = temporaryfolder();
+    std::string log = folder + "/log";
+    std::string command = "taskset -c " + std::string(processors == 2 ? "0,1 " : "0 ") + shellword(TOLM_COMMAND) +
+                          " dbgen --pieces 3 --out " + shellword(folder + "/db") + " >" + shellword(log) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readfile(log);
+    EXPECT_NE(readfile(log).find("(" + std::to_string(processors) + " threads)"), std::string::npos) << readfile(log);
+}
+
 TEST(Dbgen, RefusesBadOptions)
 {
-    for (const char* args : {"dbgen --pieces 7", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
+    for (const char* args : {"dbgen --pieces 8", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
                              "dbgen --only 9999", "dbgen --out", "dbgen --frobnicate",
                              "dbverify a b"}) {
         CommandResult r = runtolm(args);
