@@ -1,7 +1,14 @@
 #include "dbgen/dbgen.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +18,7 @@
 #include <vector>
 
 #include "dbgen/databasefile.h"
+#include "dbgen/dbreader.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/retrograde.h"
 #include "dbgen/sha256.h"
@@ -77,6 +85,103 @@ std::string unitname(const SliceKey& k)
     return classname(classof(k)) + " ranks " + std::to_string(k.bmrank) + "/" + std::to_string(k.wmrank);
 }
 
+// The digests of the last complete build, by file name: SHA256SUMS as
+// sha256sum writes it. Empty when there is none.
+std::map<std::string, std::string> readchecksums(const fs::path& folder)
+{
+    std::map<std::string, std::string> sums;
+    std::ifstream list(folder / CHECKSUMFILE);
+    std::string digest, name;
+    while (list >> digest >> name)
+        sums[name] = digest;
+    return sums;
+}
+
+// Whether a file pair left by an earlier run is the one that run wrote: a
+// regular data file as long as its index says and both files with the
+// digests the checksum list gives them. Otherwise says why in *why.
+bool intactpair(const fs::path& folder, int pieces, const std::map<std::string, std::string>& sums,
+                std::string* why)
+{
+    fs::path index = folder / indexfilename(pieces), data = folder / datafilename(pieces);
+    std::error_code ec;
+    if (!fs::exists(index, ec) && !fs::exists(data, ec)) {
+        *why = "";
+        return false;
+    }
+    for (const fs::path& p : {index, data})
+        if (!fs::is_regular_file(p, ec)) {
+            *why = p.filename().string() + " is missing or not a regular file";
+            return false;
+        }
+    std::vector<IndexedSlice> slices;
+    std::string error;
+    if (!readindexfile(index.string(), &slices, &error)) {
+        *why = error;
+        return false;
+    }
+    uint64_t blocks = 0;
+    for (const IndexedSlice& s : slices)
+        if (!s.single)
+            blocks = std::max<uint64_t>(blocks, static_cast<uint64_t>(s.firstblock) + s.index.size());
+    uint64_t size = fs::file_size(data, ec);
+    if (ec || size > blocks * 1024 || (blocks > 0 && size <= (blocks - 1) * 1024)) {
+        *why = data.filename().string() + " holds " + std::to_string(size) + " bytes, its index " +
+               std::to_string(blocks) + " blocks";
+        return false;
+    }
+    for (const fs::path& p : {index, data}) {
+        auto it = sums.find(p.filename().string());
+        if (it == sums.end()) {
+            *why = p.filename().string() + " has no checksum in " + CHECKSUMFILE;
+            return false;
+        }
+        if (sha256file(p.string()) != it->second) {
+            *why = p.filename().string() + " does not match its checksum";
+            return false;
+        }
+    }
+    return true;
+}
+
+// One build at a time in an output folder: a whole build holds the lock
+// alone, builds of single classes (one per job of a cluster) share it.
+// The holder's process number is in the file, for the message of the one
+// refused.
+class FolderLock {
+public:
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    // Returns 0, or the exit status after saying why.
+    int take(const fs::path& folder, bool shared)
+    {
+        fs::path path = folder / LOCKFILE;
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            std::fprintf(stderr, "tolm: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+            return 1;
+        }
+        if (flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+            char text[32] = {0};
+            ssize_t n = pread(fd_, text, sizeof text - 1, 0);
+            long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            std::fprintf(stderr, "tolm: %s is being built by process %ld (it holds %s)\n", folder.c_str(), holder,
+                         path.c_str());
+            return 2;
+        }
+        std::string pid = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+            std::fprintf(stderr, "tolm: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 class Build {
 public:
     Build(const DbgenOptions& o, FILE* out) : options_(o), out_(out) {}
@@ -100,6 +205,8 @@ private:
     fs::path work_;
     SolvedTable table_;
     std::unique_ptr<Progress> progress_;
+    TaskGraph* graph_ = nullptr;  // the one running, stopped by the first failure
+    FolderLock lock_;
     std::mutex mutex_;
     std::vector<std::string> failures_;
     uint64_t positions_ = 0;  // settled in this run
@@ -110,6 +217,10 @@ void Build::failure(const std::string& message)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_.push_back(message);
+    // A write that failed fails again for the next class (no space, no
+    // permission, a size limit): the build stops now.
+    if (graph_)
+        graph_->cancel();
 }
 
 int Build::plan(const std::vector<MaterialClass>& classes)
@@ -291,6 +402,7 @@ int Build::only(const MaterialClass& c)
         if (!loadpair(d))
             return 1;
     TaskGraph graph;
+    graph_ = &graph;
     positions_ = pairsize(c);
     progress_ = std::make_unique<Progress>(out_, positions_);
     addpair(graph, c, {});
@@ -329,19 +441,26 @@ int Build::run()
     std::error_code ec;
     fs::create_directories(work_, ec);
     if (ec) {
-        std::fprintf(stderr, "tolm: cannot make %s\n", work_.string().c_str());
+        std::fprintf(stderr, "tolm: cannot make %s: %s\n", work_.string().c_str(), ec.message().c_str());
         return 1;
     }
+    if (int status = lock_.take(options_.out, !options_.only.empty()))
+        return status;
     if (!options_.only.empty())
         return only(single);
 
-    // Files already complete stay; the pairs they need are settled again
-    // only if a later file needs them.
+    // Files an earlier run completed stay, if they are still what it wrote;
+    // the pairs they need are settled again only if a later file needs them.
     std::vector<int> files;
-    for (int n = 2; n <= options_.pieces; n++)
-        if (!fs::exists(fs::path(options_.out) / indexfilename(n)) ||
-            !fs::exists(fs::path(options_.out) / datafilename(n)))
-            files.push_back(n);
+    std::map<std::string, std::string> sums = readchecksums(options_.out);
+    for (int n = 2; n <= options_.pieces; n++) {
+        std::string why;
+        if (intactpair(options_.out, n, sums, &why))
+            continue;
+        if (!why.empty())
+            std::fprintf(out_, "%s: %s: built again\n", indexfilename(n).c_str(), why.c_str());
+        files.push_back(n);
+    }
     int top = files.empty() ? 0 : files.back();
     TaskGraph graph;
     std::map<std::string, int> done;
@@ -365,6 +484,7 @@ int Build::run()
         addfile(graph, n, done);
     }
     progress_ = std::make_unique<Progress>(out_, total);
+    graph_ = &graph;
     auto start = std::chrono::steady_clock::now();
     graph.run(threads_);
     progress_->finish();
@@ -385,6 +505,9 @@ int Build::run()
 
 int rundbgen(const DbgenOptions& options, FILE* out)
 {
+    // A file-size limit then fails the write with its reason instead of
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Build build(options, out);
     return build.run();
 }

@@ -20,6 +20,9 @@ constexpr const char* WORKFOLDER = "work";
 // The checksum list beside the files, as sha256sum writes it.
 constexpr const char* CHECKSUMFILE = "SHA256SUMS";
 
+// Held by the build that runs in the output folder.
+constexpr const char* LOCKFILE = "dbgen.lock";
+
 // Returns the exit status; progress and figures go to out, faults to
 // standard error.
 int rundbgen(const DbgenOptions& options, FILE* out);
