@@ -216,7 +216,10 @@ private:
 void Build::failure(const std::string& message)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    failures_.push_back(message);
+    // The first failure stops the build; what fails after it (the writes
+    // already under way) says the same again.
+    if (failures_.empty())
+        failures_.push_back(message);
     // A write that failed fails again for the next class (no space, no
     // permission, a size limit): the build stops now.
     if (graph_)
