@@ -190,10 +190,15 @@ public:
 private:
     int plan(const std::vector<MaterialClass>& classes);
     int only(const MaterialClass& c);
+    // Prints the bytes the settled class takes in its file.
+    void measure(const MaterialClass& c);
     bool loadpair(const MaterialClass& c);
     // Adds the jobs that settle pair c; returns the job that ends it.
     int addpair(TaskGraph& graph, const MaterialClass& c, const std::map<std::string, int>& done);
+    // Codes and lays out one file; returns the job that ends it.
     int addfile(TaskGraph& graph, int pieces, const std::map<std::string, int>& done);
+    // Writes the laid-out files once all are there and fit.
+    int addwrite(TaskGraph& graph, const std::vector<int>& layouts);
     void failure(const std::string& message);
     bool writechecksums();
     void report(double seconds);
@@ -210,6 +215,12 @@ private:
     std::mutex mutex_;
     std::vector<std::string> failures_;
     uint64_t positions_ = 0;  // settled in this run
+    struct LaidOut {
+        std::string index;
+        std::vector<uint8_t> data;
+        FileFigures figures;
+    };
+    std::map<int, LaidOut> laidout_;  // under the mutex
     std::map<int, FileFigures> written_;
 };
 
@@ -319,31 +330,67 @@ int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int
     }
     int job = graph.add(
         [this, pieces, keys, coded] {
-            std::string index, error;
-            std::vector<uint8_t> data;
-            FileFigures figures;
-            if (!layoutfiles(pieces, *keys, *coded, &index, &data, &figures, &error)) {
+            LaidOut file;
+            std::string error;
+            if (!layoutfiles(pieces, *keys, *coded, &file.index, &file.data, &file.figures, &error)) {
                 failure(error);
-                return;
-            }
-            // The data file first: an index names a complete data file.
-            std::string datapath = (fs::path(options_.out) / datafilename(pieces)).string();
-            std::string indexpath = (fs::path(options_.out) / indexfilename(pieces)).string();
-            if (!writeatomically(datapath, data.data(), data.size(), &error)) {
-                failure(cannot("write", datapath, error));
-                return;
-            }
-            if (!writeatomically(indexpath, index.data(), index.size(), &error)) {
-                failure(cannot("write", indexpath, error));
                 return;
             }
             coded->clear();
             std::lock_guard<std::mutex> lock(mutex_);
-            written_[pieces] = figures;
+            laidout_[pieces] = std::move(file);
         },
         0);
     for (int p : parts)
         graph.depend(job, p);
+    return job;
+}
+
+int Build::addwrite(TaskGraph& graph, const std::vector<int>& layouts)
+{
+    int job = graph.add(
+        [this] {
+            // Every file is laid out before any is written: a set that does
+            // not fit the reader's block table is refused whole.
+            int blocks = 0;
+            for (int n = 2; n <= options_.pieces; n++) {
+                auto it = laidout_.find(n);
+                if (it != laidout_.end()) {
+                    blocks += it->second.figures.blocks;
+                    continue;
+                }
+                std::error_code ec;
+                auto size = fs::file_size(fs::path(options_.out) / datafilename(n), ec);
+                if (!ec)
+                    blocks += static_cast<int>((size + 1023) / 1024);
+            }
+            int limit = dblimits(options_.pieces).maxblocks;
+            if (blocks > limit) {
+                failure("the files need " + std::to_string(blocks) + " blocks, " + std::to_string(blocks - limit) +
+                        " more than a reader of " + std::to_string(options_.pieces) + " pieces addresses (" +
+                        std::to_string(limit) + "): nothing written");
+                return;
+            }
+            for (auto& [pieces, file] : laidout_) {
+                std::string error;
+                // The data file first: an index names a complete data file.
+                std::string datapath = (fs::path(options_.out) / datafilename(pieces)).string();
+                std::string indexpath = (fs::path(options_.out) / indexfilename(pieces)).string();
+                if (!writeatomically(datapath, file.data.data(), file.data.size(), &error)) {
+                    failure(cannot("write", datapath, error));
+                    return;
+                }
+                if (!writeatomically(indexpath, file.index.data(), file.index.size(), &error)) {
+                    failure(cannot("write", indexpath, error));
+                    return;
+                }
+                written_[pieces] = file.figures;
+                file = LaidOut{};
+            }
+        },
+        0);
+    for (int l : layouts)
+        graph.depend(job, l);
     return job;
 }
 
@@ -418,7 +465,42 @@ int Build::only(const MaterialClass& c)
     if (!failures_.empty())
         return 1;
     report(seconds);
+    measure(c);
     return 0;
+}
+
+void Build::measure(const MaterialClass& c)
+{
+    // What the class will take in its file: its stored slices coded as the
+    // file will hold them (either side to move), nothing written.
+    std::vector<SliceKey> keys;
+    for (const SliceKey& k : storedslices(pieces(c), maxperside_))
+        if (sameclass(classof(k), c) || sameclass(classof(k), reverseclass(c)))
+            keys.push_back(k);
+    std::vector<uint64_t> bytes(keys.size());
+    TaskGraph graph;
+    for (size_t s = 0; s < keys.size(); s++)
+        graph.add(
+            [&, s] {
+                bytes[s] = codeslice(filevalues(table_, keys[s], [&graph](size_t n, const std::function<void(size_t)>& body) {
+                               graph.parallelfor(n, body);
+                           })).bytes.size();
+            },
+            slicesize(keys[s]));
+    graph.run(threads_);
+    uint64_t positions = 0, total = 0, largest = 0;
+    for (size_t s = 0; s < keys.size(); s++) {
+        positions += slicesize(keys[s]);
+        total += bytes[s];
+        largest = std::max(largest, bytes[s]);
+    }
+    std::fprintf(out_,
+                 "class %s in its file: %llu positions in %llu bytes, %.1f positions a byte, about %llu blocks, "
+                 "largest slice %llu blocks\n",
+                 classname(c).c_str(), static_cast<unsigned long long>(positions),
+                 static_cast<unsigned long long>(total), total ? static_cast<double>(positions) / total : 0.0,
+                 static_cast<unsigned long long>((total + 1023) / 1024),
+                 static_cast<unsigned long long>((largest + 1023) / 1024));
 }
 
 int Build::run()
@@ -481,11 +563,14 @@ int Build::run()
         positions_ += pairsize(c);
     }
     total = positions_;
+    std::vector<int> layouts;
     for (int n : files) {
         for (const SliceKey& k : storedslices(n, maxperside_))
             total += slicesize(k);
-        addfile(graph, n, done);
+        layouts.push_back(addfile(graph, n, done));
     }
+    if (!layouts.empty())
+        addwrite(graph, layouts);
     progress_ = std::make_unique<Progress>(out_, total);
     graph_ = &graph;
     auto start = std::chrono::steady_clock::now();
