@@ -38,6 +38,9 @@ constexpr int UNRESOLVED = 0;
 // one: such a position is kept in no file, and the checker follows its
 // moves this many times before it leaves the value open.
 constexpr int THREATPLIES = 4;
+// A move whose value is still open after that is searched again this deep:
+// few are, and a threat that takes longer to play out is rare.
+constexpr int DEEPPLIES = 12;
 
 // Values of positions searched for their capture threats, with the plies
 // they were searched to.
@@ -301,6 +304,8 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
             Position q = p;
             domove(q, moves[m]);
             int c = resolve(q, colour ^ 3, THREATPLIES, &memo);
+            if (c == UNRESOLVED)
+                c = resolve(q, colour ^ 3, DEEPPLIES, &memo);
             loss += c == DB_LOSS;
             draw += c == DB_DRAW;
             win += c == DB_WIN;
@@ -353,7 +358,9 @@ int Checker::run()
     bool ok = checksums();
     for (int n = 2; n <= last; n++)
         ok = load(n) && ok;
-    if (ok) {
+    // The values of every slice that could be read are checked even when
+    // another file has a fault: one fault must not hide the next.
+    {
         uint64_t total = 0;
         for (const ValueArray& v : values_)
             total += v.size();
@@ -378,8 +385,8 @@ int Checker::run()
                  "value stays open after %d plies of capture threats; %s\n",
                  last, options_.folder.c_str(), slices_.size(), static_cast<unsigned long long>(checked_.load()),
                  static_cast<unsigned long long>(inconsistent_.load()),
-                 static_cast<unsigned long long>(unresolved_.load()), THREATPLIES, formatduration(seconds).c_str());
-    return faults_.empty() && inconsistent_ == 0 ? 0 : 1;
+                 static_cast<unsigned long long>(unresolved_.load()), DEEPPLIES, formatduration(seconds).c_str());
+    return ok && faults_.empty() && inconsistent_ == 0 ? 0 : 1;
 }
 
 }  // namespace

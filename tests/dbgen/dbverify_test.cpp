@@ -128,6 +128,20 @@ TEST(Dbverify, FindsAChangedValue)
     EXPECT_EQ(r.out.find(" 0 inconsistent"), std::string::npos) << r.out;
 }
 
+// A fault in one file does not stop the check of the values of the others.
+TEST(Dbverify, FindsAChangedValueWhenAnotherFileHasAFault)
+{
+    std::string folder = copyofset();
+    std::string fen = changeonevalue(folder);
+    rechecksum(folder);
+    std::string path = folder + "/" + indexfilename(3);
+    writefile(path, readfile(path) + "\n");
+    CommandResult r = verify(folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(indexfilename(3) + " does not match its checksum"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fen), std::string::npos) << fen << "\n" << r.err;
+}
+
 TEST(Dbverify, FindsADataFileCutShort)
 {
     std::string folder = copyofset();
