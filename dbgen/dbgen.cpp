@@ -434,7 +434,8 @@ void Build::report(double seconds)
         if (!ec)
             blocks += static_cast<int>((size + 1023) / 1024);
     }
-    std::fprintf(out_, "blocks in all: %d of %d\n", blocks, dblimits(options_.pieces).maxblocks);
+    if (options_.only.empty())
+        std::fprintf(out_, "blocks in all: %d of %d\n", blocks, dblimits(options_.pieces).maxblocks);
     if (positions_ == 0) {
         std::fprintf(out_, "every class was settled in an earlier run; peak memory %s\n",
                      megabytes(peakmemory()).c_str());

@@ -33,30 +33,36 @@ void add(const char* line)
     notes[used] = 0;
 }
 
-}  // namespace
-
-void dbnote(const char* format, ...)
+// A fault in the installed files also goes to dberr.txt.
+void vnote(bool fault, const char* pattern, va_list args)
 {
     char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
+    std::vsnprintf(line, sizeof line, pattern, args);
     add(line);
-}
-
-void dbfault(const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    add(line);
+    if (!fault)
+        return;
     if (FILE* f = std::fopen("dberr.txt", "a")) {
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
     }
+}
+
+}  // namespace
+
+void dbnote(const char* pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    vnote(false, pattern, args);
+    va_end(args);
+}
+
+void dbfault(const char* pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    vnote(true, pattern, args);
+    va_end(args);
 }
 
 const char* dbnotestext()
