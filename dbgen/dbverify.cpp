@@ -292,7 +292,10 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
     Memo memo;
     Move moves[MAXMOVES];
     uint64_t checked = 0, open = 0, bad = 0;
-    for (uint64_t i = 0; i < values.size(); i++) {
+    // A sample starts at a different place in each slice, so that it does
+    // not always meet the same squares.
+    uint64_t step = static_cast<uint64_t>(std::max(1, options_.sample));
+    for (uint64_t i = step > 1 ? s % step : 0; i < values.size(); i += step) {
         Position p;
         if (!indexposition(static_cast<uint32_t>(i), slice.key, &p) || testcapture(p, BLACK) ||
             testcapture(p, WHITE))
@@ -331,10 +334,8 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
         } else if (unresolved > 0 && !(v == DB_WIN && loss > 0)) {
             open++;
         }
-        if ((i & 0xFFFF) == 0xFFFF)
-            done->fetch_add(0x10000, std::memory_order_relaxed);
     }
-    done->fetch_add(values.size() & 0xFFFF, std::memory_order_relaxed);
+    done->fetch_add(values.size(), std::memory_order_relaxed);
     checked_ += checked;
     unresolved_ += open;
     inconsistent_ += bad;

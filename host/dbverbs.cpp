@@ -54,6 +54,8 @@ int dbverifyverb(const Args& args)
     o.folder.clear();
     line.app.add_option("DIR", o.folder, "the database folder (default db/ of the data folder)");
     addthreads(line, &o.threads);
+    line.app.add_option("--sample", o.sample, "check one position in N of each slice (default 1: all)")
+        ->check(wholenumber(1, 1000000000));
     int status;
     if (!line.read(args, &status))
         return status;
