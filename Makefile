@@ -3,7 +3,7 @@
 # and the command and starts a game against the engine, `make test` runs every
 # test, `make sanitize` runs them again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
-# into db/ and `make dbverify` checks it, `make match` plays the working
+# into db/ (`make db7` the 7-piece one) and `make dbverify` checks it, `make match` plays the working
 # tree's engine against the last commit's with an SPRT, `make book` rebuilds
 # the opening book that ships in engines/, `make windows` cross-builds the
 # engine as build-windows/tolm.dll with MinGW-w64, `make install PREFIX=...`
@@ -14,7 +14,7 @@ WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db dbverify match book windows install dist clean
+.PHONY: all play test sanitize bench db db7 dbverify match book windows install dist clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -52,6 +52,11 @@ bench: all
 
 db: all
 	$(BUILD)/tolm dbgen --pieces 6 --out db
+
+# Seven pieces, four a side at most: hours of processor time and about
+# 10 GB of memory (see the README); THREADS limits the threads it takes.
+db7: all
+	$(BUILD)/tolm dbgen --pieces 7 --out db --keep-work $(if $(THREADS),--threads $(THREADS))
 
 dbverify: all
 	$(BUILD)/tolm dbverify db

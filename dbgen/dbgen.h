@@ -5,7 +5,7 @@
 #include <string>
 
 struct DbgenOptions {
-    int pieces = 6;       // largest piece count, 2..6
+    int pieces = 6;       // largest piece count, 2..7
     int threads = 0;      // 0: one a core
     std::string out = "db";
     std::string only;     // build just this class pair, from the pairs it needs
@@ -19,6 +19,9 @@ constexpr const char* WORKFOLDER = "work";
 
 // The checksum list beside the files, as sha256sum writes it.
 constexpr const char* CHECKSUMFILE = "SHA256SUMS";
+
+// Held by the build that runs in the output folder.
+constexpr const char* LOCKFILE = "dbgen.lock";
 
 // Returns the exit status; progress and figures go to out, faults to
 // standard error.

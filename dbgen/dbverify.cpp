@@ -25,6 +25,7 @@
 #include "files/regularfile.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
+#include "process/processors.h"
 #include "progress/progress.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,9 @@ constexpr int UNRESOLVED = 0;
 // one: such a position is kept in no file, and the checker follows its
 // moves this many times before it leaves the value open.
 constexpr int THREATPLIES = 4;
+// A move whose value is still open after that is searched again this deep:
+// few are, and a threat that takes longer to play out is rare.
+constexpr int DEEPPLIES = 12;
 
 // Values of positions searched for their capture threats, with the plies
 // they were searched to.
@@ -288,7 +292,10 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
     Memo memo;
     Move moves[MAXMOVES];
     uint64_t checked = 0, open = 0, bad = 0;
-    for (uint64_t i = 0; i < values.size(); i++) {
+    // A sample starts at a different place in each slice, so that it does
+    // not always meet the same squares.
+    uint64_t step = static_cast<uint64_t>(std::max(1, options_.sample));
+    for (uint64_t i = step > 1 ? s % step : 0; i < values.size(); i += step) {
         Position p;
         if (!indexposition(static_cast<uint32_t>(i), slice.key, &p) || testcapture(p, BLACK) ||
             testcapture(p, WHITE))
@@ -300,6 +307,8 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
             Position q = p;
             domove(q, moves[m]);
             int c = resolve(q, colour ^ 3, THREATPLIES, &memo);
+            if (c == UNRESOLVED)
+                c = resolve(q, colour ^ 3, DEEPPLIES, &memo);
             loss += c == DB_LOSS;
             draw += c == DB_DRAW;
             win += c == DB_WIN;
@@ -325,10 +334,8 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
         } else if (unresolved > 0 && !(v == DB_WIN && loss > 0)) {
             open++;
         }
-        if ((i & 0xFFFF) == 0xFFFF)
-            done->fetch_add(0x10000, std::memory_order_relaxed);
     }
-    done->fetch_add(values.size() & 0xFFFF, std::memory_order_relaxed);
+    done->fetch_add(values.size(), std::memory_order_relaxed);
     checked_ += checked;
     unresolved_ += open;
     inconsistent_ += bad;
@@ -352,11 +359,13 @@ int Checker::run()
     bool ok = checksums();
     for (int n = 2; n <= last; n++)
         ok = load(n) && ok;
-    if (ok) {
+    // The values of every slice that could be read are checked even when
+    // another file has a fault: one fault must not hide the next.
+    {
         uint64_t total = 0;
         for (const ValueArray& v : values_)
             total += v.size();
-        int threads = options_.threads > 0 ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+        int threads = options_.threads > 0 ? options_.threads : usableprocessors();
         Progress progress(out_, total);
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
@@ -377,8 +386,8 @@ int Checker::run()
                  "value stays open after %d plies of capture threats; %s\n",
                  last, options_.folder.c_str(), slices_.size(), static_cast<unsigned long long>(checked_.load()),
                  static_cast<unsigned long long>(inconsistent_.load()),
-                 static_cast<unsigned long long>(unresolved_.load()), THREATPLIES, formatduration(seconds).c_str());
-    return faults_.empty() && inconsistent_ == 0 ? 0 : 1;
+                 static_cast<unsigned long long>(unresolved_.load()), DEEPPLIES, formatduration(seconds).c_str());
+    return ok && faults_.empty() && inconsistent_ == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 struct DbverifyOptions {
     std::string folder = "db";
-    int threads = 0;  // 0: one a core
+    int threads = 0;  // 0: one a processor this process may use
+    int sample = 1;   // check one position in this many of each slice
 };
 
 // Returns 0 when everything checks, 1 on any fault (each one reported).

@@ -23,7 +23,8 @@ void TaskGraph::work(Loop* loop)
 {
     size_t done = 0;
     for (size_t i; (i = loop->next.fetch_add(1)) < loop->count; done++)
-        (*loop->body)(i);
+        if (!cancelled_.load(std::memory_order_relaxed))
+            (*loop->body)(i);
     std::lock_guard<std::mutex> lock(mutex_);
     loop->finished += done;
     if (loop->finished == loop->count)
@@ -44,6 +45,11 @@ void TaskGraph::parallelfor(size_t count, const std::function<void(size_t)>& bod
     std::unique_lock<std::mutex> lock(mutex_);
     loops_.remove(&loop);
     wake_.wait(lock, [&] { return loop.finished == loop.count && loop.helpers == 0; });
+}
+
+void TaskGraph::cancel()
+{
+    cancelled_ = true;
 }
 
 void TaskGraph::run(int threads)
@@ -92,7 +98,8 @@ void TaskGraph::run(int threads)
             int j = ready.top();
             ready.pop();
             lock.unlock();
-            jobs_[j].run();
+            if (!cancelled_.load())
+                jobs_[j].run();
             lock.lock();
             finished++;
             for (int d : jobs_[j].dependents)

@@ -28,6 +28,11 @@ public:
     // threads that are free, and returns when all are done.
     void parallelfor(size_t count, const std::function<void(size_t)>& body);
 
+    // From any thread: no job starts after this and open loops skip their
+    // remaining items, so run() returns once the jobs under way end. What
+    // they leave is incomplete and must not be used.
+    void cancel();
+
 private:
     struct Job {
         std::function<void()> run;
@@ -50,4 +55,5 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::list<Loop*> loops_;
+    std::atomic<bool> cancelled_{false};
 };

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "process/processors.h"
 #include "board/hashkeys.h"
 #include "board/legalmoves.h"
 #include "book/bookformat.h"
@@ -42,7 +43,7 @@ int build(const Args& args)
     VerbLine line("book build", "Builds an opening book: every position within the plies of a root searched by the "
                                 "engine's bookgen in worker processes, the moves near the best followed.");
     BookBuildOptions o;
-    o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.workers = usableprocessors();
     std::string from;
     bool start = false;
     int size = 0;
@@ -70,7 +71,7 @@ int build(const Args& args)
     line.app
         .add_option("--size", size, "search at most this many positions, those nearest the best (default no limit)")
         ->check(wholenumber(1, 10000000));
-    line.app.add_option("--workers", o.workers, "worker processes, 1 to 1024 (default one a core)")
+    line.app.add_option("--workers", o.workers, "worker processes, 1 to 1024 (default one a processor this process may use)")
         ->check(wholenumber(1, 1024));
     line.app.add_option("--db", database, "let the workers use the endgame database (default off)")
         ->check(CLI::IsMember({"on", "off"}));

@@ -16,7 +16,7 @@ namespace {
 
 void addthreads(VerbLine& line, int* threads)
 {
-    line.app.add_option("--threads", *threads, "worker threads, 1 to 1024 (default one a core)")
+    line.app.add_option("--threads", *threads, "worker threads, 1 to 1024 (default one a processor this process may use)")
         ->check(wholenumber(1, 1024));
 }
 
@@ -26,7 +26,7 @@ int dbgenverb(const Args& args)
 {
     VerbLine line("dbgen", "Builds the endgame database: every class up to the piece count, then the files.");
     DbgenOptions o;
-    line.app.add_option("--pieces", o.pieces, "the largest piece count, 2 to 6 (default 6)")->check(wholenumber(2, 6));
+    line.app.add_option("--pieces", o.pieces, "the largest piece count, 2 to 7 (default 6)")->check(wholenumber(2, 7));
     addthreads(line, &o.threads);
     // Empty until given: the default follows --data.
     o.out.clear();
@@ -55,6 +55,8 @@ int dbverifyverb(const Args& args)
     o.folder.clear();
     line.app.add_option("DIR", o.folder, "the database folder (default db/ of the data folder)");
     addthreads(line, &o.threads);
+    line.app.add_option("--sample", o.sample, "check one position in N of each slice (default 1: all)")
+        ->check(wholenumber(1, 1000000000));
     int status;
     if (!line.read(args, &status))
         return status;

@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "egdb/blockcheck.h"
 #include "egdb/dbcache.h"
+#include "egdb/dbfileopen.h"
+#include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
 #include "egdb/installation.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "platform/pathseparator.h"
-#include "platform/regularfile.h"
 
 int maxpieces;
 int maxperside;
@@ -26,7 +28,7 @@ namespace {
 
 bool readable(const char* path)
 {
-    FILE* f = fopenregular(path, "r");
+    FILE* f = opendbfile(path, "r");
     if (!f)
         return false;
     std::fclose(f);
@@ -44,6 +46,13 @@ int installedfiles()
         if (!readable(path))
             break;
         last = n;
+    }
+    // The series ends at the first gap: later files would be numbered
+    // wrongly, so they are not read.
+    for (int n = last + 2; n <= 7; n++) {
+        std::snprintf(path, sizeof path, "db" PATHSEP "db%i.idx", n);
+        if (readable(path))
+            dbnote("db/db%i.idx ignored: db/db%i.idx is missing", n, last + 1 > 1 ? last + 1 : 2);
     }
     if (last == 7 && readable("db" PATHSEP "db8_4040.idx"))
         last = 8;
@@ -84,7 +93,7 @@ void leaveoutshortslices()
     }
     forallslices([&](DbSlice& s) {
         if (s.present && s.value == 0 && blocks[s.file] >= 0 && s.firstblock + s.count > blocks[s.file]) {
-            std::printf("\nslice in data file %i left out: blocks beyond the end of the file", s.file);
+            dbnote("slice in data file %i left out: blocks beyond the end of the file", s.file);
             leaveout(s);
         }
     });
@@ -126,6 +135,7 @@ int dbcacheblocks(int pieces, int mbytes)
 int dbstart(char* text, int slots)
 {
     char path[64];
+    cleardbnotes();
     DbLimits limits = dblimits(installedfiles());
     maxpieces = limits.maxpieces;
     maxperside = limits.maxperside;
@@ -186,16 +196,17 @@ int dbstart(char* text, int slots)
 
     for (int n = 2; n <= 7; n++) {
         std::snprintf(path, sizeof path, "db" PATHSEP "db%i.cpr", n);
-        dbfp[n - 2] = fopenregular(path, "rb");
+        dbfp[n - 2] = opendbfile(path, "rb");
     }
     if (maxpieces == 8)
         for (int f = 0; f < 15; f++) {
             eightpiecename(f, "cpr", path, sizeof path);
-            dbfp[6 + f] = fopenregular(path, "rb");
+            dbfp[6 + f] = opendbfile(path, "rb");
             if (!dbfp[6 + f])
                 std::printf("\n%s: dbfp[%i] is null!", path, 6 + f);
         }
     leaveoutshortslices();
+    checkdatafiles();
     return maxpieces;
 }
 
@@ -206,6 +217,7 @@ int dbinit(char* text)
 
 void dbrelease()
 {
+    cleardbnotes();
     forallslices(leaveout);
     for (FILE*& f : dbfp) {
         if (f)

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "egdb/blockcoding.h"
+#include "egdb/dbfileopen.h"
 #include "egdb/dbslices.h"
 #include "interface/textbuffer.h"
 #include "platform/memory.h"
 #include "platform/pathseparator.h"
-#include "platform/regularfile.h"
 
 int cacheblocks;
 unsigned char* cachearea;
@@ -75,7 +75,7 @@ int dbpreload(char* text, int eightpieces)
     // so a file missing from the series cannot shift the later ones.
     for (int n = 2; n <= 7; n++) {
         std::snprintf(path, sizeof path, "db" PATHSEP "db%i.cpr", n);
-        FILE* fp = fopenregular(path, "rb");
+        FILE* fp = opendbfile(path, "rb");
         if (!fp)
             break;
         std::printf("\npreloading %i-piece db", n);
@@ -90,7 +90,7 @@ int dbpreload(char* text, int eightpieces)
             eightpiececounts(f, &bm, &bk, &wm, &wk);
             std::printf("\npreloading %i%i%i%i db", bm, bk, wm, wk);
             eightpiecename(f, "cpr", path, sizeof path);
-            FILE* fp = fopenregular(path, "rb");
+            FILE* fp = opendbfile(path, "rb");
             if (!fp)
                 continue;
             int full = dbfilebase[6 + f] < 0 ? 0 : preloadfile(fp, path, dbfilebase[6 + f], dbfileblocks[6 + f], true, text);

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "egdb/dbfileopen.h"
+#include "egdb/dbnotes.h"
 #include "egdb/dbresults.h"
 #include "egdb/dbslices.h"
-#include "platform/regularfile.h"
 
 DbSlice dbslices[5][5][5][5][7][7][2];
 
@@ -22,12 +23,37 @@ bool inrange(int v, int high)
     return v >= 0 && v <= high;
 }
 
+// The line of the file the reader has reached, counted from 1; only for
+// messages, so it is counted afresh.
+int lineat(FILE* fp)
+{
+    long at = std::ftell(fp);
+    if (at < 0 || std::fseek(fp, 0, SEEK_SET) != 0)
+        return 0;
+    int line = 1;
+    for (long i = 0; i < at; i++) {
+        int c = std::fgetc(fp);
+        if (c == EOF)
+            break;
+        line += c == '\n';
+    }
+    std::fseek(fp, at, SEEK_SET);
+    return line;
+}
+
+// Reads on to the end of the line.
+void skipline(FILE* fp)
+{
+    for (int c; (c = std::fgetc(fp)) != EOF && c != '\n';) {
+    }
+}
+
 }  // namespace
 
 int parseindexfile(const char* path, int blockbase, int filenumber)
 {
     std::printf("\nparsing index file %s", path);
-    FILE* fp = fopenregular(path, "r");
+    FILE* fp = opendbfile(path, "r");
     if (!fp) {
         std::printf("\ncannot open index file %s", path);
         return -1;
@@ -52,6 +78,7 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
         }
         if (converted < 7 || matched < 0) {
             std::printf("Error parsing!\n");
+            dbnote("%s line %i: not a slice header: the rest of the file is not read", path, lineat(fp));
             break;
         }
         int side = sidecode == 'b' ? 0 : 1;
@@ -66,6 +93,8 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             int pair = std::fscanf(fp, "%d/%d", &firstblock, &startbyte);
             if (pair < 2 && std::fgetc(fp) == EOF) {
                 std::printf("Bad line\n");
+                dbnote("%s line %i: no first block and start byte: the rest of the file is not read", path,
+                       lineat(fp));
                 break;
             }
             laststartbyte = startbyte;
@@ -83,6 +112,8 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             }
             if (full) {
                 std::printf("reached maxidx\n");
+                dbnote("%s line %i: more than %i blocks in one slice: the rest of the file is not read", path,
+                       lineat(fp), maxidx - 1);
                 break;
             }
             // A block past what the cache can address, a start outside a
@@ -90,11 +121,11 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             // their block: such a slice is left out.
             bool fits = firstblock >= 0 && static_cast<long long>(blockbase) + firstblock + count <= maxblocks;
             if (!valid || !ascending || !inrange(startbyte, 1023) || !fits) {
-                std::printf("\nslice BASE%i,%i,%i,%i,%i,%i,%c left out: %s", nbm, nbk, nwm, nwk, bmrank, wmrank,
-                            sidecode,
-                            !valid ? "no such slice" : !ascending ? "block list out of order"
-                                                     : !fits      ? "blocks beyond the database"
-                                                                  : "start byte outside its block");
+                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: %s", path, lineat(fp) - 1, nbm, nbk,
+                       nwm, nwk, bmrank, wmrank, sidecode,
+                       !valid ? "no such slice" : !ascending ? "block list out of order"
+                                                : !fits      ? "blocks beyond the database"
+                                                             : "start byte outside its block");
                 continue;
             }
             DbSlice& s = dbslices[nbm][nbk][nwm][nwk][bmrank][wmrank][side];
@@ -109,9 +140,22 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             lastfirstblock = firstblock;
             lastcount = count;
         } else if (c == '+' || c == '-' || c == '=') {
+            // A sign is the whole of the line: "-3/0 ..." is a data line
+            // whose first block is negative, not a slice of losses.
+            int next = std::fgetc(fp);
+            if (next != EOF && !std::isspace(next)) {
+                int line = lineat(fp);
+                skipline(fp);
+                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: '%c%c' is neither a value nor a "
+                       "first block",
+                       path, line, nbm, nbk, nwm, nwk, bmrank, wmrank, sidecode, c, next);
+                continue;
+            }
+            if (next != EOF)
+                std::ungetc(next, fp);
             if (!valid) {
-                std::printf("\nslice BASE%i,%i,%i,%i,%i,%i,%c left out: no such slice", nbm, nbk, nwm, nwk, bmrank,
-                            wmrank, sidecode);
+                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: no such slice", path, lineat(fp), nbm,
+                       nbk, nwm, nwk, bmrank, wmrank, sidecode);
                 continue;
             }
             DbSlice& s = dbslices[nbm][nbk][nwm][nwk][bmrank][wmrank][side];
@@ -119,6 +163,8 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             s = {1, 0, 0, 0, 0, c == '+' ? DB_WIN : c == '-' ? DB_LOSS : DB_DRAW, nullptr, filenumber};
         } else {
             std::printf("Bad singlevalue line \n");
+            dbnote("%s line %i: '%c' is neither a value nor a first block: the rest of the file is not read", path,
+                   lineat(fp), c == EOF ? ' ' : c);
             result = 0;
             break;
         }

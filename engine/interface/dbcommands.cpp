@@ -6,18 +6,31 @@
 #include "board/captures.h"
 #include "egdb/database.h"
 #include "egdb/dbcache.h"
+#include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
 #include "interface/analyze.h"
 #include "interface/initengine.h"
 #include "interface/parseposition.h"
 #include "interface/textbuffer.h"
 
+namespace {
+
+// The notes without their last newline.
+int notelength()
+{
+    int n = static_cast<int>(std::strlen(dbnotestext()));
+    return n > 0 ? n - 1 : 0;
+}
+
+}  // namespace
+
 int dbinfocommand(char* text)
 {
     if (!enginestarted)
         initengine(text);
     if (maxpieces == 0) {
-        std::snprintf(text, TEXTSIZE, "no endgame database installed (no db/db2.idx)");
+        std::snprintf(text, TEXTSIZE, "no endgame database installed (no db/db2.idx)%s%.*s", *dbnotestext() ? "\n" : "",
+                      notelength(), dbnotestext());
         return 1;
     }
     int slices[DBFILES] = {0}, single[DBFILES] = {0};
@@ -50,8 +63,11 @@ int dbinfocommand(char* text)
                            slices[f], single[f], dbfileblocks[f], dbfp[f] ? "" : ", data file missing");
     }
     if (n < TEXTSIZE)
-        std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks", cacheblocks,
-                      cacheblocks / 1024, cached, total);
+        n += std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks",
+                           cacheblocks, cacheblocks / 1024, cached, total);
+    // Every reason start-up gave: files skipped, slices left out.
+    if (n < TEXTSIZE && *dbnotestext())
+        std::snprintf(text + n, TEXTSIZE - n, "\n%.*s", notelength(), dbnotestext());
     return 1;
 }
 
@@ -64,7 +80,12 @@ int dblookupcommand(const char* position, char* text)
     parseposition(position, &p, &colour);
     const char* answer = "unknown";
     int pieces = __builtin_popcount(p.bm | p.bk | p.wm | p.wk);
-    if (pieces <= maxpieces && !testcapture(p, BLACK) && !testcapture(p, WHITE)) {
+    // The database holds no position with a capture on the board: the
+    // search plays captures out before it asks.
+    if (testcapture(p, BLACK) || testcapture(p, WHITE))
+        answer = testcapture(p, colour) ? "not covered: the side to move has a capture"
+                                        : "not covered: the side not to move has a capture pending";
+    else if (pieces <= maxpieces) {
         switch (dblookup(p, colour == BLACK ? 0 : 1, 0)) {
         case DB_WIN: answer = "win"; break;
         case DB_LOSS: answer = "loss"; break;

@@ -1,11 +1,18 @@
 // The generator as a build: the same bytes for any number of threads, a
 // run that goes on where an interrupted one stopped, one class built on its
 // own from the classes it needs, the plan, and the command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
@@ -136,9 +143,107 @@ TEST(Dbgen, PlansEveryClassAfterTheClassesItNeeds)
     EXPECT_NE(r.out.find("2110        4"), std::string::npos) << r.out;
 }
 
+// A file pair an earlier run left is kept only while it is what that run
+// wrote; anything else is built again, never given a new checksum.
+TEST(Dbgen, BuildsAgainAFileThatNoLongerMatches)
+{
+    const std::string& fresh = generatedset(SETPIECES);
+    const std::string data = datafilename(SETPIECES), index = indexfilename(SETPIECES);
+    struct Damage {
+        const char* what;
+        std::function<void(const fs::path&)> apply;
+    };
+    std::vector<Damage> cases = {
+        {"data file cut short", [&](const fs::path& d) { fs::resize_file(d / data, fs::file_size(d / data) - 100); }},
+        {"one byte of data changed",
+         [&](const fs::path& d) {
+             std::string bytes = readfile((d / data).string());
+             bytes[bytes.size() / 2] ^= 0x5a;
+             writefile((d / data).string(), bytes);
+         }},
+        {"a block start in the index changed",
+         [&](const fs::path& d) {
+             std::string text = readfile((d / index).string());
+             size_t at = text.find_last_of("123456789");
+             text[at] = text[at] == '9' ? '8' : static_cast<char>(text[at] + 1);
+             writefile((d / index).string(), text);
+         }},
+        {"no checksum list", [&](const fs::path& d) { fs::remove(d / CHECKSUMFILE); }},
+        {"data file a folder",
+         [&](const fs::path& d) {
+             fs::remove(d / data);
+             fs::create_directory(d / data);
+         }},
+    };
+    for (const Damage& c : cases) {
+        fs::path folder = temporaryfolder();
+        for (const std::string& f : setfiles(SETPIECES))
+            fs::copy_file(fs::path(fresh) / f, folder / f);
+        c.apply(folder);
+        if (fs::is_directory(folder / data))
+            fs::remove(folder / data);
+        CommandResult r = runtolm("dbgen --threads 2 --pieces " + std::to_string(SETPIECES) + " --out " +
+                                  shellword(folder.string()));
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_NE(r.out.find(": built again"), std::string::npos) << c.what << ": " << r.out;
+        expectsamefiles(fresh, folder.string(), SETPIECES);
+    }
+}
+
+TEST(Dbgen, RefusesAFolderAnotherBuildHolds)
+{
+    std::string folder = temporaryfolder();
+    std::string lockpath = folder + "/" + LOCKFILE;
+    int fd = open(lockpath.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ASSERT_EQ(write(fd, "4242\n", 5), 5);
+    for (const char* extra : {"", " --only 1010"}) {
+        CommandResult r = runtolm("dbgen --pieces 2 --out " + shellword(folder) + extra);
+        EXPECT_EQ(r.status, 2) << extra;
+        EXPECT_NE(r.err.find("process 4242"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(fs::path(folder) / indexfilename(2)));
+    }
+    close(fd);
+    EXPECT_EQ(runtolm("dbgen --pieces 2 --out " + shellword(folder)).status, 0);
+}
+
+// A write that fails stops the build at once with the system's reason: a
+// file-size limit (which would otherwise end the process with SIGXFSZ).
+TEST(Dbgen, StopsAtTheFirstWriteThatFails)
+{
+    std::string folder = temporaryfolder();
+    std::string log = folder + "/log";
+    std::string command = "ulimit -f 1 && " + shellword(TOLM_COMMAND) + " dbgen --threads 2 --pieces " +
+                          std::to_string(SETPIECES) + " --out " + shellword(folder + "/db") + " >/dev/null 2>" +
+                          shellword(log);
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string err = readfile(log);
+    EXPECT_EQ(linecount(err), 1u) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "db" / indexfilename(SETPIECES)));
+}
+
+// A scheduler or taskset grants a process fewer processors than the machine
+// has: the default number of threads follows the grant.
+TEST(Dbgen, RunsAThreadForEachProcessorItMayUse)
+{
+    if (std::system("taskset -c 0 true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "taskset cannot bind a process here";
+    int processors = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    std::string folder = temporaryfolder();
+    std::string log = folder + "/log";
+    std::string command = "taskset -c " + std::string(processors == 2 ? "0,1 " : "0 ") + shellword(TOLM_COMMAND) +
+                          " dbgen --pieces 3 --out " + shellword(folder + "/db") + " >" + shellword(log) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readfile(log);
+    EXPECT_NE(readfile(log).find("(" + std::to_string(processors) + " threads)"), std::string::npos) << readfile(log);
+}
+
 TEST(Dbgen, RefusesBadOptions)
 {
-    for (const char* args : {"dbgen --pieces 7", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
+    for (const char* args : {"dbgen --pieces 8", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
                              "dbgen --only 9999", "dbgen --out", "dbgen --frobnicate",
                              "dbverify a b"}) {
         CommandResult r = runtolm(args);

@@ -117,6 +117,22 @@ TEST(Dbverify, PassesAGeneratedSet)
     EXPECT_EQ(r.out.find(" 0 positions checked"), std::string::npos) << r.out;
 }
 
+// A sample of one position in ten checks about a tenth of them.
+TEST(Dbverify, ChecksASample)
+{
+    std::string folder = copyofset();
+    auto checked = [](const std::string& out) {
+        size_t at = out.find(" positions checked");
+        size_t from = out.rfind(' ', at - 1);
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(from + 1, at - from - 1));
+    };
+    CommandResult all = verify(folder);
+    CommandResult some = runtolm("dbverify " + shellword(folder) + " --threads 2 --sample 10");
+    ASSERT_EQ(some.status, 0) << some.err;
+    EXPECT_NEAR(checked(some.out) / checked(all.out), 0.1, 0.02) << some.out << all.out;
+    EXPECT_EQ(runtolm("dbverify " + shellword(folder) + " --sample 0").status, 2);
+}
+
 TEST(Dbverify, FindsAChangedValue)
 {
     std::string folder = copyofset();
@@ -126,6 +142,20 @@ TEST(Dbverify, FindsAChangedValue)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(fen), std::string::npos) << fen << "\n" << r.err;
     EXPECT_EQ(r.out.find(" 0 inconsistent"), std::string::npos) << r.out;
+}
+
+// A fault in one file does not stop the check of the values of the others.
+TEST(Dbverify, FindsAChangedValueWhenAnotherFileHasAFault)
+{
+    std::string folder = copyofset();
+    std::string fen = changeonevalue(folder);
+    rechecksum(folder);
+    std::string path = folder + "/" + indexfilename(3);
+    writefile(path, readfile(path) + "\n");
+    CommandResult r = verify(folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(indexfilename(3) + " does not match its checksum"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fen), std::string::npos) << fen << "\n" << r.err;
 }
 
 TEST(Dbverify, FindsADataFileCutShort)

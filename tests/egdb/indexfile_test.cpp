@@ -9,7 +9,9 @@
 
 #include "egdb/blockcoding.h"
 #include "egdb/database.h"
+#include "egdb/blockcheck.h"
 #include "egdb/dbcache.h"
+#include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
 #include "egdb/positionindex.h"
 #include "interface/settings.h"
@@ -28,7 +30,11 @@ protected:
         fs::create_directories(folder + "/db");
         ASSERT_EQ(chdir(folder.c_str()), 0);
     }
-    void TearDown() override { dbrelease(); }
+    void TearDown() override
+    {
+        dbrelease();
+        dbcheckblocks = 1;
+    }
 
     int start(int slots = 0)
     {
@@ -117,6 +123,8 @@ TEST_F(HandMade, LeavesOutSlicesThatWouldReadOutsideTheirBlocks)
         {"BASE0,1,0,1,0,0,b:0/0 0", "block list out of order"},
         {"BASE0,1,0,1,0,0,b:0/2000", "start byte outside its block"},
         {"BASE0,1,0,1,0,0,b:249/0 5", "blocks beyond the database"},
+        // A negative first block is not a slice of losses.
+        {"BASE0,1,0,1,0,0,b:-3/0 5", "neither a value nor a first block"},
     };
     // Two kings against one, black to move, stored as all won.
     Position kkk;
@@ -127,6 +135,9 @@ TEST_F(HandMade, LeavesOutSlicesThatWouldReadOutsideTheirBlocks)
         writefile("db/db2.idx", text);
         EXPECT_EQ(start(), 4) << c.line;
         EXPECT_NE(printed.find(c.why), std::string::npos) << c.line << "\n" << printed;
+        // The engine's notes name the file and the line.
+        EXPECT_NE(std::string(dbnotestext()).find("db/db2.idx line 1: slice BASE"), std::string::npos)
+            << c.line << "\n" << dbnotestext();
         EXPECT_EQ(dblookup(kk(5), 0, 0), DB_UNKNOWN) << c.line;
         // The line after it is read.
         EXPECT_EQ(dblookup(kkk, 0, 0), DB_WIN) << c.line;
@@ -184,6 +195,9 @@ void twoblocks()
 
 TEST_F(HandMade, SearchesABlockFromTheNearerEnd)
 {
+    // Files that disagree with their index on purpose: the lookup's own
+    // guards are under test, not the start-up check that would refuse them.
+    dbcheckblocks = 0;
     twoblocks();
     ASSERT_EQ(start(), 4);
     // Index 5 lies halfway between 0 and 10: the scan runs forward, from
@@ -196,6 +210,9 @@ TEST_F(HandMade, SearchesABlockFromTheNearerEnd)
 
 TEST_F(HandMade, LogsAScanPastItsBlockAndAnswersUnknown)
 {
+    // Files that disagree with their index on purpose: the lookup's own
+    // guards are under test, not the start-up check that would refuse them.
+    dbcheckblocks = 0;
     // One block of 1024 four-value bytes covers 4096 positions; the slice
     // claims all of its 992.
     writefile("db/db2.cpr", std::string(DBBLOCKSIZE, static_cast<char>(packbyte(1, 2, 3, 1))));
@@ -213,6 +230,9 @@ TEST_F(HandMade, LogsAScanPastItsBlockAndAnswersUnknown)
 
 TEST_F(HandMade, ShortAndMissingDataFilesAnswerUnknown)
 {
+    // Files that disagree with their index on purpose: the lookup's own
+    // guards are under test, not the start-up check that would refuse them.
+    dbcheckblocks = 0;
     twoblocks();
     std::string data = readfile("db/db2.cpr");
     writefile("db/db2.cpr", data.substr(0, DBBLOCKSIZE + 1));
@@ -232,6 +252,9 @@ TEST_F(HandMade, ShortAndMissingDataFilesAnswerUnknown)
 
 TEST_F(HandMade, AFileThatFailsLeavesTheOthersTheirOwnData)
 {
+    // Files that disagree with their index on purpose: the lookup's own
+    // guards are under test, not the start-up check that would refuse them.
+    dbcheckblocks = 0;
     // db2 has a slice in blocks, then a fault; db3's slice must still read
     // db3.cpr, not the entry a count of parsed files would give.
     writefile("db/db2.cpr", std::string(DBBLOCKSIZE, static_cast<char>(packbyte(1, 1, 1, 1))));

@@ -155,7 +155,9 @@ TEST(DbVerbs, InfoAndLookupThroughTheEngine)
         {"W:WK1:BK10,K19", "loss"},
         {"B:WK1:BK32", "draw"},              // a king each
         {"B:W21-32:B1-12", "not covered"},   // the start
-        {"B:W14:B10", "not covered"},        // black must capture
+        // A capture on the board: the database holds no such position.
+        {"B:W14:B10", "not covered: the side to move has a capture"},
+        {"W:W15:B6,10", "not covered: the side not to move has a capture pending"},
     };
     for (const Case& c : cases) {
         r = runtolm(data + "db lookup " + shellword(c.fen));

@@ -1,0 +1,16 @@
+// How many processors this process may run on: its affinity mask, which a
+// batch scheduler, a container or taskset narrows, not the machine's total.
+#pragma once
+
+#include <sched.h>
+
+#include <thread>
+
+inline int usableprocessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    unsigned all = std::thread::hardware_concurrency();
+    return all > 0 ? static_cast<int>(all) : 1;
+}

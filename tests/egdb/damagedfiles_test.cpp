@@ -1,0 +1,159 @@
+// Files that cannot lie: a data file whose blocks do not hold what its
+// index says is refused at start-up (its slices answer unknown, the reason
+// is noted and logged), and a FIFO or a folder under a database name is
+// skipped instead of blocking start-up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "board/captures.h"
+#include "dbgen/databasefile.h"
+#include "dbgen/materialclass.h"
+#include "dbgen/workfile.h"
+#include "egdb/database.h"
+#include "egdb/dbnotes.h"
+#include "egdb/dbslices.h"
+#include "support/files.h"
+#include "support/generatedset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the generated set in db/ below a fresh working folder.
+std::string installcopy()
+{
+    std::string folder = temporaryfolder();
+    fs::create_directories(folder + "/db");
+    for (int n = 2; n <= SETPIECES; n++)
+        for (const std::string& name : {indexfilename(n), datafilename(n)})
+            fs::copy_file(generatedset(SETPIECES) + "/" + name, folder + "/db/" + name);
+    return folder;
+}
+
+int start()
+{
+    char text[1024];
+    testing::internal::CaptureStdout();
+    int pieces = dbstart(text, 0);
+    testing::internal::GetCapturedStdout();
+    return pieces;
+}
+
+// Every capture-free position of the slices of a piece count with data in
+// blocks, black to move, against what the generator settled.
+struct Tally {
+    long asked = 0, unknown = 0, wrong = 0;
+};
+Tally lookupall(int pieces, const SolvedTable& settled)
+{
+    Tally t;
+    for (const MaterialClass& c : buildorder(SETPIECES, 3)) {
+        if (::pieces(c) != pieces)
+            continue;
+        for (const SliceKey& k : pairslices(c)) {
+            const ValueArray* values = settled.find(k);
+            for (uint64_t i = 0; values && i < values->size(); i += 7) {
+                Position p;
+                if (!indexposition(static_cast<uint32_t>(i), k, &p) || testcapture(p, BLACK) ||
+                    testcapture(p, WHITE))
+                    continue;
+                int got = dblookup(p, 0, 0);
+                t.asked++;
+                t.unknown += got == DB_UNKNOWN;
+                t.wrong += got != DB_UNKNOWN && got != values->get(i);
+            }
+        }
+    }
+    return t;
+}
+
+TEST(DamagedFiles, ABlockOfRandomBytesTakesItsFileOutOfUse)
+{
+    std::string folder = installcopy();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    SolvedTable settled;
+    loadsettled(generatedset(SETPIECES), SETPIECES, &settled);
+    std::string data = readfile("db/" + datafilename(SETPIECES));
+    ASSERT_GT(data.size(), 3u * 1024);
+    // 1 KB of random bytes over block 1.
+    std::mt19937 rng(21);
+    for (size_t i = 1024; i < 2048; i++)
+        data[i] = static_cast<char>(rng());
+    writefile("db/" + datafilename(SETPIECES), data);
+
+    ASSERT_EQ(start(), 4);
+    std::string notes = dbnotestext();
+    EXPECT_NE(notes.find("db/" + datafilename(SETPIECES) + " is damaged"), std::string::npos) << notes;
+    EXPECT_NE(readfile("dberr.txt").find("db/" + datafilename(SETPIECES) + " is damaged"), std::string::npos);
+    // No slice of that file answers from its blocks, right or wrong (those
+    // of one value need no blocks); the other files answer as before.
+    Tally damaged = lookupall(SETPIECES, settled);
+    EXPECT_GT(damaged.asked, 1000);
+    EXPECT_EQ(damaged.wrong, 0);
+    EXPECT_GT(damaged.unknown, damaged.asked / 4);
+    Tally fine = lookupall(SETPIECES - 1, settled);
+    EXPECT_GT(fine.asked, 100);
+    EXPECT_EQ(fine.wrong + fine.unknown, 0);
+    dbrelease();
+
+    // A file cut inside a block is refused too.
+    writefile("db/" + datafilename(SETPIECES),
+              readfile(generatedset(SETPIECES) + "/" + datafilename(SETPIECES)).substr(0, data.size() - 100));
+    ASSERT_EQ(start(), 4);
+    EXPECT_NE(std::string(dbnotestext()).find("is damaged"), std::string::npos) << dbnotestext();
+    dbrelease();
+}
+
+// In a child process, so that a start-up that blocks is ended and counted
+// as a failure instead of stopping the tests.
+TEST(DamagedFiles, AFifoOrAFolderUnderADatabaseNameIsSkipped)
+{
+    struct Case {
+        const char* name;
+        bool fifo;
+        int pieces;  // what start-up then finds
+    } cases[] = {
+        {"db3.idx", true, 4}, {"db3.idx", false, 4}, {"db2.cpr", true, 4}, {"db2.idx", true, 0},
+    };
+    for (const Case& c : cases) {
+        std::string folder = installcopy();
+        std::string path = folder + "/db/" + c.name;
+        fs::remove(path);
+        ASSERT_EQ(c.fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(folder.c_str()) != 0)
+                _exit(3);
+            char text[1024];
+            int pieces = dbstart(text, 0);
+            std::string note = std::string("db/") + c.name + " skipped: not a regular file";
+            _exit(pieces == c.pieces && std::string(dbnotestext()).find(note) != std::string::npos ? 0 : 1);
+        }
+        int status = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << c.name << (c.fifo ? " as a FIFO" : " as a folder") << ": start-up blocked";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << (c.fifo ? " as a FIFO" : " as a folder");
+        }
+    }
+}
+
+}  // namespace
