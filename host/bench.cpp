@@ -16,6 +16,8 @@
 #include "host/verbs.h"
 #include "interface/analyze.h"
 #include "interface/initengine.h"
+#include "interface/settings.h"
+#include "net/network.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
 #include "platform/clock.h"
@@ -64,18 +66,31 @@ int benchverb(const Args& args)
                     "the depth of every search, 1 to 97 plies (default " + std::to_string(DEFAULTDEPTH) + ")")
         ->check(wholenumber(1, 97));
     line.app.add_flag("--db", database, "search with the installed endgame database (the signature is without it)");
+    std::string eval = "spec";
+    line.app
+        .add_option("--eval", eval,
+                    "the evaluation: spec, or net for the network in engines/tolm.net (the signature is spec's)")
+        ->check(CLI::IsMember({"spec", "net"}));
     int status;
     if (!line.read(args, &status))
         return status;
 
     // The signature is the search's alone: the installed database changes
     // what the search finds, so it takes part only when asked for.
-    if (database && !datafolder.empty() && chdir(datafolder.c_str()) != 0)
+    bool net = eval == "net";
+    if ((database || net) && !datafolder.empty() && chdir(datafolder.c_str()) != 0)
         return fail("cannot enter the data folder " + shown(datafolder, 200));
     static char text[TEXTSIZE];
     double startup = clockms();
     withoutstdout([](void*) { initengine(text); }, nullptr);
     startup = clockms() - startup;
+    // The saved setting does not count: the signature is always spec's.
+    evalsetting = net ? EVAL_NET : EVAL_SPEC;
+    chooseevaluation();
+    if (net && activenetwork == nullptr)
+        return fail(networkstatus);
+    if (net)
+        std::printf("with the network (%s)\n", networkstatus);
     if (database)
         std::printf("with the %d-piece database (start-up %.0f ms)\n", maxpieces, startup);
     else

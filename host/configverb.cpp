@@ -15,13 +15,21 @@ namespace {
 struct Setting {
     const char* name;
     int low, high;  // what the engine accepts; it would leave the setting as it is otherwise
+    const char* words = nullptr;  // a setting of named values: them, "a|b"; low and high do not apply
 };
 
 const Setting settings[] = {
     {"hashsize", 1, 2047},
     {"dbmbytes", 0, 2047},
     {"book", INT_MIN, INT_MAX},
+    {"eval", 0, 0, "spec|net"},
 };
+
+bool namedvalue(const Setting& s, const std::string& given)
+{
+    std::string words = std::string("|") + s.words + "|";
+    return !given.empty() && given.find('|') == std::string::npos && words.find("|" + given + "|") != std::string::npos;
+}
 
 const Setting* findsetting(const std::string& name)
 {
@@ -68,9 +76,9 @@ struct SetCall {
 
 // Sets one setting; the engine's alert about the cache (a message box
 // where there are such) is said below in the command's own words.
-int setone(const Engine* engine, const Setting& setting, int value)
+int setone(const Engine* engine, const Setting& setting, const std::string& text, int value)
 {
-    SetCall call{engine, std::string("set ") + setting.name + " " + std::to_string(value), "", false};
+    SetCall call{engine, std::string("set ") + setting.name + " " + text, "", false};
     alertsaside(
         [](void* c) {
             SetCall* call = static_cast<SetCall*>(c);
@@ -107,7 +115,8 @@ int configverb(const Args& args)
     line.app.add_option("get|set", action, "get one setting, or set one and save it (without it, every setting)");
     CLI::Option* named = line.app.add_option(
         "NAME", name,
-        "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047) or book (0: none, else how its move is chosen)");
+        "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047), book (0: none, else how its move is chosen) or eval "
+        "(spec: the hand-written evaluation, net: the network in engines/tolm.net)");
     // A negative book value reads as a value, not as an option.
     CLI::Option* valued = line.app.add_option("VALUE", given, "the value to set");
     int status;
@@ -122,16 +131,19 @@ int configverb(const Args& args)
         return line.refuse(get ? "get takes a NAME alone" : "set takes a NAME and a VALUE");
     const Setting* setting = list ? nullptr : findsetting(name);
     if (!list && setting == nullptr)
-        return line.refuse("unknown setting '" + shown(name) + "', not one of hashsize, dbmbytes, book");
+        return line.refuse("unknown setting '" + shown(name) + "', not one of hashsize, dbmbytes, book, eval");
     int value = 0;
-    if (set && !readint(given, setting->low, setting->high, &value))
+    if (set && setting->words != nullptr && !namedvalue(*setting, given))
+        return line.refuse(std::string(setting->name) + " must be one of " + setting->words + ", not '" +
+                           shown(given) + "'");
+    if (set && setting->words == nullptr && !readint(given, setting->low, setting->high, &value))
         return line.refuse(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
                            " to " + std::to_string(setting->high) + ", not '" + shown(given) + "'");
     const Engine* engine = requireengine("enginecommand", false);
     if (engine == nullptr)
         return EXIT_NOENGINE;
     if (set)
-        return setone(engine, *setting, value);
+        return setone(engine, *setting, setting->words != nullptr ? given : std::to_string(value), value);
     std::string reply;
     for (const Setting& s : settings) {
         if (get && &s != setting)

@@ -1,11 +1,14 @@
-// The evaluation entry: won and lost positions, the database, material,
-// and the positional pass when the material lies near the window.
+// The evaluation entry: won and lost positions, the database, then the
+// network when it is in use, else material and the positional pass when
+// the material lies near the window.
 #include "eval/evaluation.h"
 
 #include "board/piececounts.h"
 #include "board/searchply.h"
 #include "egdb/database.h"
 #include "egdb/dbstatistics.h"
+#include "net/neteval.h"
+#include "net/network.h"
 
 int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
 {
@@ -34,6 +37,9 @@ int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
             break;
         }
     }
+
+    if (activenetwork != nullptr)
+        return netevaluation(*activenetwork, p, colour, error);
 
     int v = materialtable[bmcount][bkcount][wmcount][wkcount];
     if (colour != BLACK)

@@ -20,6 +20,7 @@
 #include "interface/parseposition.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
+#include "net/network.h"
 #include "platform/alert.h"
 #include "search/hashtable.h"
 
@@ -95,8 +96,9 @@ int aboutcommand(const Words&, char* text)
         initengine(text);
     std::snprintf(text, TEXTSIZE,
                   "Tolm %s\n%s\n\nrecompiled for 64 bit March 2021\n\nUsing %i-piece databases\nUsing %i MB for "
-                  "database cache\nUsing %i MB for the hashtable\n\nCompile options:%s%s%s%s",
-                  versionstring, CREDITS, maxpieces, cacheblocks / 1024, hashsize, "\n    - ETC", "\n    - MTD",
+                  "database cache\nUsing %i MB for the hashtable\nEvaluation: %s (%s)\n\nCompile options:%s%s%s%s",
+                  versionstring, CREDITS, maxpieces, cacheblocks / 1024, hashsize, evaluationname(), networkstatus,
+                  "\n    - ETC", "\n    - MTD",
                   "\n    - IID", "\n    - XPV");
     return 1;
 }
@@ -180,6 +182,42 @@ int setbook(const Words& words, char* text)
     return 1;
 }
 
+// "spec" or "net". Asking for the network where none could be loaded
+// keeps the hand-written evaluation and says why; the setting is kept, so
+// a network installed later is used from the next load on.
+int seteval(const Words& words, char* text)
+{
+    int value;
+    if (std::strcmp(words.w3.text, "spec") == 0)
+        value = EVAL_SPEC;
+    else if (std::strcmp(words.w3.text, "net") == 0)
+        value = EVAL_NET;
+    else
+        return 0;
+    // Before the start-up only the network is read, so that the table is
+    // still made at the size the host sets next.
+    if (!enginestarted && loadednetwork == nullptr)
+        loadnetwork(text);
+    evalsetting = value;
+    chooseevaluation();
+    int saved = savesetting(EVALVALUE, evalsetting);
+    int length = value == EVAL_NET && activenetwork == nullptr
+                     ? std::snprintf(text, TEXTSIZE, "eval set to net, but spec is in use: %s", networkstatus)
+                     : std::snprintf(text, TEXTSIZE, "eval set to %s", evaluationname());
+    if (!saved)
+        std::snprintf(text + length, static_cast<size_t>(TEXTSIZE - length), "; %s", NOTSAVEDTEXT);
+    return 1;
+}
+
+// The evaluation in use, which is the setting's unless no network loaded.
+int geteval(const Words&, char* text)
+{
+    if (!enginestarted && loadednetwork == nullptr)
+        loadnetwork(text);
+    std::snprintf(text, TEXTSIZE, "%s", evaluationname());
+    return 1;
+}
+
 int gethashsize(const Words&, char* text)
 {
     return number(text, hashsize);
@@ -260,9 +298,11 @@ const Command commands[] = {
     {"set", "hashsize", sethashsize},
     {"set", "dbmbytes", setdbmbytes},
     {"set", "book", setbook},
+    {"set", "eval", seteval},
     {"get", "hashsize", gethashsize},
     {"get", "dbmbytes", getdbmbytes},
     {"get", "book", getbook},
+    {"get", "eval", geteval},
     {"get", "protocolversion", getprotocolversion},
     {"get", "gametype", getgametype},
     {"get", "allscores", getallscores},

@@ -9,6 +9,7 @@
 #include "egdb/database.h"
 #include "eval/evaluation.h"
 #include "interface/textbuffer.h"
+#include "net/network.h"
 #include "search/hashtable.h"
 
 int enginestarted;
@@ -27,6 +28,8 @@ void initengine(char* text)
     maxpieces = dbinit(text);
     say(text, "loading book");
     loadbook(text);
+    say(text, "loading network");
+    loadnetwork(text);
     say(text, "allocating hashtable");
     if (!allocatehashtable()) {
         // Ending the host quietly with success would hide the failure.

@@ -1,4 +1,4 @@
-// The one-time start-up: databases, book, transposition table and the
+// The one-time start-up: databases, book, network, transposition table and the
 // lookup tables, in that order, on the first call that needs them.
 #pragma once
 

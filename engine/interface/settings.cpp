@@ -7,6 +7,7 @@
 int hashsize = 8;
 int dbmbytes = 64;
 int usebook = 3;
+int evalsetting = EVAL_SPEC;
 
 char versionstring[32];
 
@@ -22,6 +23,11 @@ int validhashsize(int mb)
 int validdbmbytes(int mb)
 {
     return mb >= 0 && mb <= MAXMB;
+}
+
+int valideval(int value)
+{
+    return value == EVAL_SPEC || value == EVAL_NET;
 }
 
 static void readsetting(const char* name, int* setting, int (*valid)(int))
@@ -47,10 +53,12 @@ void loadsettings()
         addsettingvalue(HASHSIZEVALUE, hashsize);
         addsettingvalue(DBMBYTESVALUE, dbmbytes);
         addsettingvalue(USEBOOKVALUE, usebook);
+        addsettingvalue(EVALVALUE, evalsetting);
     }
     readsetting(HASHSIZEVALUE, &hashsize, validhashsize);
     readsetting(DBMBYTESVALUE, &dbmbytes, validdbmbytes);
     readsetting(USEBOOKVALUE, &usebook, nullptr);
+    readsetting(EVALVALUE, &evalsetting, valideval);
     writesettingtext(VERSIONVALUE, versionstring);
     closesettingskey();
 }

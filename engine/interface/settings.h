@@ -1,10 +1,14 @@
-// The engine's three settings, persisted between loads in the per-user
+// The engine's four settings, persisted between loads in the per-user
 // settings store under SETTINGSKEY.
 #pragma once
 
 extern int hashsize;  // transposition table in MB, as last set or read
 extern int dbmbytes;  // database cache in MB, read by the start-up
 extern int usebook;   // 0: no book; otherwise how the book move is chosen
+extern int evalsetting; // EVAL_SPEC or EVAL_NET: the evaluation asked for
+
+constexpr int EVAL_SPEC = 0; // the hand-written evaluation, the default
+constexpr int EVAL_NET = 1;  // the network, where one is loaded
 
 // The engine's version text, copied in when the settings are first read.
 constexpr const char* VERSIONTEXT = "Palvenorth 1.04k";
@@ -14,6 +18,7 @@ constexpr const char* SETTINGSKEY = "Software\\Brelmark\\TolmPN";
 constexpr const char* HASHSIZEVALUE = "Hashsize";
 constexpr const char* DBMBYTESVALUE = "DBcachesize";
 constexpr const char* USEBOOKVALUE = "Use Book";
+constexpr const char* EVALVALUE = "Eval";
 constexpr const char* VERSIONVALUE = "Version";
 
 // Sizes in MB whose byte counts stay below 2^31, as the table and cache
@@ -21,6 +26,7 @@ constexpr const char* VERSIONVALUE = "Version";
 // the smallest one the database allows.
 int validhashsize(int mb);
 int validdbmbytes(int mb);
+int valideval(int value);
 
 // Once per load: reads the stored settings, or stores the defaults where
 // nothing is stored yet, and records the version. A stored value that is

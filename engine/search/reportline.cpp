@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interface/textbuffer.h"
+#include "net/network.h"
 #include "search/searchcontrol.h"
 #include "search/statistics.h"
 
@@ -15,6 +16,6 @@ void writereport(int depth, double elapsed, const char* valuetext, const char* p
     int knps = speed < INT_MAX ? static_cast<int>(speed) : INT_MAX;
     double leafdepth = static_cast<double>(leafplysum) / (static_cast<double>(leafcount) + 0.01);
     double dbshare = 100.0 * static_cast<double>(dbhits) / (static_cast<double>(dbhits + dbunknown) + 1);
-    std::snprintf(reporttext, TEXTSIZE, "depth %i/%i/%.1f  time %.2fs  %s  nodes %" PRIu64 "  %ikN/s  db %.0f%c  %s",
-                  depth / 4, maxply, leafdepth, elapsed, valuetext, nodes, knps, dbshare, '%', pvtext);
+    std::snprintf(reporttext, TEXTSIZE, "depth %i/%i/%.1f  time %.2fs  %s  nodes %" PRIu64 "  %ikN/s  db %.0f%c  eval %s  %s",
+                  depth / 4, maxply, leafdepth, elapsed, valuetext, nodes, knps, dbshare, '%', evaluationname(), pvtext);
 }

@@ -1,0 +1,25 @@
+// The network's integer forward pass, from the side to move's view.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "net/netformat.h"
+
+// The 128 inputs as four bitboards from the mover's view: its men, its
+// kings, the opponent's men and kings, the board turned round (bits
+// reversed) and the colours swapped when white is to move, so that the
+// mover's men always go towards squares 29-32.
+void netplanes(const Position& p, int colour, uint32_t planes[4]);
+
+// The first layer's sums for the given planes: the bias plus one weight
+// row per piece.
+void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETH1]);
+
+// The layers after the first, from the first layer's sums: the output in
+// units of 1/(activationscale * weightscale).
+int32_t netoutput(const Network& net, const int16_t acc[NETH1]);
+
+// The whole pass for a position: the output in engine units, from the
+// side to move's view, before any rounding to the engine's grid.
+int netevaluate(const Network& net, const Position& p, int colour);

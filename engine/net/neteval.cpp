@@ -1,0 +1,33 @@
+#include "net/neteval.h"
+
+#include "board/piececounts.h"
+#include "eval/evaluation.h"
+#include "net/inference.h"
+
+namespace
+{
+
+constexpr int NETLIMIT = 1898;
+
+} // namespace
+
+int netevaluation(const Network& net, const Position& p, int colour, int* error)
+{
+    (void)error;
+    int v = netevaluate(net, p, colour);
+    // The drawish endings of few pieces that the positional pass halves
+    // stay halved: their rule decides them, not the network. The pass runs
+    // only where it can apply.
+    int nb = bmcount + bkcount, nw = wmcount + wkcount;
+    if (nb + nw <= 10 && nb == nw) {
+        int passerror = 0, halve = 0;
+        positionalevaluation(p, colour, &passerror, &halve);
+        if (halve)
+            v /= 2;
+    }
+    if (v > NETLIMIT)
+        v = NETLIMIT;
+    if (v < -NETLIMIT)
+        v = -NETLIMIT;
+    return v / 2 * 2;
+}

@@ -1,0 +1,11 @@
+// The learned evaluation of a position the won, lost and database rules
+// left open.
+#pragma once
+
+#include "board/position.h"
+#include "net/netformat.h"
+
+// Reads the piece counters, which the caller keeps equal to p. The score
+// is on the engine's scale, even, inside +-1900, from the side to move's
+// view; error is left as it is (the network gives no uncertainty).
+int netevaluation(const Network& net, const Position& p, int colour, int* error);

@@ -1,0 +1,128 @@
+#include "net/netformat.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+uint32_t crctable[256];
+int crcready;
+
+void makecrctable()
+{
+    for (uint32_t n = 0; n < 256; n++) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; k++)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        crctable[n] = c;
+    }
+    crcready = 1;
+}
+
+// Little-endian reads that walk the buffer; the size was checked before.
+struct Reader {
+    const unsigned char* p;
+    uint32_t u32()
+    {
+        uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        p += 4;
+        return v;
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    int16_t i16()
+    {
+        uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        p += 2;
+        return static_cast<int16_t>(v);
+    }
+    int8_t i8() { return static_cast<int8_t>(*p++); }
+};
+
+int refuse(char* reason, int reasonsize, const char* text)
+{
+    std::snprintf(reason, reasonsize, "%s", text);
+    return 0;
+}
+
+} // namespace
+
+uint32_t netchecksum(const unsigned char* data, size_t size)
+{
+    if (!crcready)
+        makecrctable();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; i++)
+        c = crctable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+int parsenetwork(const unsigned char* data, size_t size, Network* net, char* reason, int reasonsize)
+{
+    if (size < NETHEADERBYTES)
+        return refuse(reason, reasonsize, "truncated: shorter than the header");
+    if (std::memcmp(data, NETMAGIC, sizeof NETMAGIC) != 0)
+        return refuse(reason, reasonsize, "bad magic: not a network file");
+    Reader r{data + sizeof NETMAGIC};
+    uint32_t version = r.u32();
+    if (version != NETVERSION) {
+        std::snprintf(reason, reasonsize, "version %u, this engine reads version %u", version, NETVERSION);
+        return 0;
+    }
+    uint32_t inputs = r.u32(), h1 = r.u32(), h2 = r.u32(), h3 = r.u32(), outputs = r.u32();
+    if (inputs != NETINPUTS || h1 != NETH1 || h2 != NETH2 || h3 != NETH3 || outputs != 1) {
+        std::snprintf(reason, reasonsize, "layer sizes %u-%u-%u-%u-%u, this engine's are %d-%d-%d-%d-1", inputs, h1,
+                      h2, h3, outputs, NETINPUTS, NETH1, NETH2, NETH3);
+        return 0;
+    }
+    int32_t activation = r.i32(), weight = r.i32(), output = r.i32();
+    if (size < NETFILEBYTES) {
+        std::snprintf(reason, reasonsize, "truncated: %zu bytes of %zu", size, NETFILEBYTES);
+        return 0;
+    }
+    if (size > NETFILEBYTES) {
+        std::snprintf(reason, reasonsize, "%zu bytes, %zu expected", size, NETFILEBYTES);
+        return 0;
+    }
+    uint32_t stored = Reader{data + NETFILEBYTES - 4}.u32();
+    if (netchecksum(data, NETFILEBYTES - 4) != stored)
+        return refuse(reason, reasonsize, "bad checksum: the file is damaged");
+    // Scales the arithmetic cannot use: the shift between layers is a
+    // division by the weight scale, and an activation must fit in 8 bits.
+    if (activation < 1 || activation > 127 || weight < 1 || weight > 1024 || (weight & (weight - 1)) != 0 ||
+        output < 1 || output > 100000) {
+        std::snprintf(reason, reasonsize, "bad scales %d, %d, %d", activation, weight, output);
+        return 0;
+    }
+    net->activationscale = activation;
+    net->weightscale = weight;
+    net->outputscale = output;
+    for (int i = 0; i < NETINPUTS; i++)
+        for (int h = 0; h < NETH1; h++)
+            net->w1[i][h] = r.i16();
+    for (int h = 0; h < NETH1; h++)
+        net->b1[h] = r.i16();
+    for (int j = 0; j < NETH2; j++)
+        for (int h = 0; h < NETH1; h++)
+            net->w2[j][h] = r.i8();
+    for (int j = 0; j < NETH2; j++)
+        net->b2[j] = r.i32();
+    for (int k = 0; k < NETH3; k++)
+        for (int j = 0; j < NETH2; j++)
+            net->w3[k][j] = r.i8();
+    for (int k = 0; k < NETH3; k++)
+        net->b3[k] = r.i32();
+    for (int k = 0; k < NETH3; k++)
+        net->w4[k] = r.i8();
+    net->b4 = r.i32();
+    // The first layer adds at most one row per piece in 16 bits.
+    for (int h = 0; h < NETH1; h++) {
+        int largest = 0;
+        for (int i = 0; i < NETINPUTS; i++)
+            largest = net->w1[i][h] > largest ? net->w1[i][h] : -net->w1[i][h] > largest ? -net->w1[i][h] : largest;
+        int bias = net->b1[h] < 0 ? -net->b1[h] : net->b1[h];
+        if (bias + NETMAXPIECES * largest > 32767)
+            return refuse(reason, reasonsize, "first-layer weights too large: the 16-bit sums could overflow");
+    }
+    return 1;
+}

@@ -1,0 +1,69 @@
+#include "net/network.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "interface/settings.h"
+#include "interface/textbuffer.h"
+
+Network* loadednetwork;
+char networkstatus[TEXTSIZE] = "no network (not loaded yet)";
+const Network* activenetwork;
+
+int readnetworkfile(const char* path, Network* net, char* reason, int reasonsize)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        std::snprintf(reason, reasonsize, "cannot open %s", path);
+        return 0;
+    }
+    // One byte past the limit tells a file too large from one that fits.
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(NETMAXBYTES + 1));
+    if (bytes == nullptr) {
+        std::fclose(f);
+        std::snprintf(reason, reasonsize, "no memory to read %s", path);
+        return 0;
+    }
+    size_t size = std::fread(bytes, 1, NETMAXBYTES + 1, f);
+    int failed = std::ferror(f);
+    std::fclose(f);
+    int ok = 0;
+    if (failed)
+        std::snprintf(reason, reasonsize, "cannot read %s", path);
+    else if (size > NETMAXBYTES)
+        std::snprintf(reason, reasonsize, "%s is larger than %zu bytes", path, NETMAXBYTES);
+    else
+        ok = parsenetwork(bytes, size, net, reason, reasonsize);
+    std::free(bytes);
+    return ok;
+}
+
+void loadnetwork(char* text)
+{
+    delete loadednetwork;
+    loadednetwork = nullptr;
+    Network* net = new (std::nothrow) Network;
+    char reason[TEXTSIZE - 64];
+    if (net == nullptr) {
+        std::snprintf(networkstatus, TEXTSIZE, "no network (no memory for it)");
+    } else if (!readnetworkfile(NETWORKFILE, net, reason, sizeof reason)) {
+        delete net;
+        std::snprintf(networkstatus, TEXTSIZE, "no network (%s: %s)", NETWORKFILE, reason);
+    } else {
+        loadednetwork = net;
+        std::snprintf(networkstatus, TEXTSIZE, "network %s loaded", NETWORKFILE);
+    }
+    chooseevaluation();
+    std::snprintf(text, TEXTSIZE, "%s", networkstatus);
+}
+
+void chooseevaluation()
+{
+    activenetwork = evalsetting == EVAL_NET ? loadednetwork : nullptr;
+}
+
+const char* evaluationname()
+{
+    return activenetwork != nullptr ? "net" : "spec";
+}
