@@ -125,7 +125,11 @@ int staticevaluationcommand(const Words& words, char* text)
         return 0;
     setpiececounts(p);
     int error = 0;
+    // The figures are the hand-written evaluation's, whichever is in use.
+    const Network* inuse = activenetwork;
+    activenetwork = nullptr;
     int total = evaluation(p, colour, -2000, 2000, &error);
+    activenetwork = inuse;
     int material = materialtable[bmcount][bkcount][wmcount][wkcount];
     int halve = 0;
     int positional = positionalevaluation(p, colour, &error, &halve);

@@ -27,7 +27,7 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
     // 2000 slots without a database.
     CommandResult r = tolm(folder, "config");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\nin use: database cache 1 MB\n");
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nin use: database cache 1 MB\n");
 
     r = tolm(folder, "config set hashsize 16");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -57,12 +57,12 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
     EXPECT_NE(r.err.find("DB cache"), std::string::npos) << r.err;
     tolm(folder, "config set dbmbytes 100");
 
-    EXPECT_EQ(tolm(folder, "config").out, "hashsize 16\ndbmbytes 100\nbook 0\nin use: database cache 1 MB\n");
+    EXPECT_EQ(tolm(folder, "config").out, "hashsize 16\ndbmbytes 100\nbook 0\neval spec\nin use: database cache 1 MB\n");
     r = tolm(folder, "about");
     EXPECT_NE(r.out.find("\nUsing 16 MB for the hashtable\n"), std::string::npos) << r.out;
 
     EXPECT_EQ(readfile(storefile(folder)), "# Tolm engine settings: one Name=value a line\nHashsize=16\n"
-                                           "DBcachesize=100\nUse Book=0\nVersion=Palvenorth 1.04k\n");
+                                           "DBcachesize=100\nUse Book=0\nEval=0\nVersion=Palvenorth 1.04k\n");
 }
 
 TEST(CommandLine, SettingsLiveInTheHomeConfigurationFolderWithoutXdg)
@@ -87,7 +87,7 @@ TEST(CommandLine, AGarbledFileFallsBackToTheDefaults)
         writefile(storefile(folder), text);
         CommandResult r = tolm(folder, "config");
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\nin use: database cache 1 MB\n") << text.substr(0, 40);
+        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nin use: database cache 1 MB\n") << text.substr(0, 40);
         // And the store works again from then on.
         tolm(folder, "config set hashsize 4");
         EXPECT_EQ(tolm(folder, "config get hashsize").out, "4\n");
@@ -198,3 +198,55 @@ TEST(CommandLine, EvalOfTheStartPosition)
 }
 
 }  // namespace
+
+// The eval setting across processes: stored as "Eval", in force where the
+// data folder has a usable network, and named by about and the report line.
+TEST(CommandLine, TheEvalSettingPersistsAndSaysWhichEvaluationIsInUse)
+{
+    const std::string net = readfile(std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture/small.net");
+    ASSERT_FALSE(net.empty());
+    std::string config = newconfigfolder();
+    std::string env = "XDG_CONFIG_HOME=" + shellword(config);
+    std::string withnet = scratchfolder(), without = scratchfolder(), damaged = scratchfolder();
+    writefile(withnet + "/engines/tolm.net", net);
+    std::string bad = net;
+    bad[5000] ^= 0x40;
+    writefile(damaged + "/engines/tolm.net", bad);
+
+    CommandResult r = runtolmin(withnet, "config set eval net", "", env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "eval set to net\n");
+    EXPECT_NE(readfile(storefile(config)).find("\nEval=1\n"), std::string::npos) << readfile(storefile(config));
+    EXPECT_EQ(runtolmin(withnet, "config get eval", "", env).out, "net\n");
+    r = runtolmin(withnet, "about", "", env);
+    EXPECT_NE(r.out.find("\nEvaluation: net (network engines/tolm.net loaded)\n"), std::string::npos) << r.out;
+    r = runtolmin(withnet, "analyze B:W21-32:B1-12 --depth 4", "", env);
+    EXPECT_NE(r.out.find("  eval net  "), std::string::npos) << r.out;
+    // The adapter passes a match's --option eval=net on.
+    r = runtolmin(withnet, "adapter", "hello\nset eval net\nquit\n", env);
+    EXPECT_NE(r.out.find("\nok\n"), std::string::npos) << r.out << r.err;
+
+    // The setting stays net, the evaluation is spec, and the reason is said.
+    r = runtolmin(without, "config get eval", "", env);
+    EXPECT_EQ(r.out, "spec\n");
+    r = runtolmin(without, "config set eval net", "", env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "eval set to net, but spec is in use: no network (engines/tolm.net: cannot open "
+                     "engines/tolm.net)\n");
+    r = runtolmin(damaged, "about", "", env);
+    EXPECT_NE(r.out.find("\nEvaluation: spec (no network (engines/tolm.net: bad checksum: the file is damaged))\n"),
+              std::string::npos)
+        << r.out;
+    r = runtolmin(damaged, "analyze B:W21-32:B1-12 --depth 4", "", env);
+    EXPECT_NE(r.out.find("  eval spec  "), std::string::npos) << r.out;
+
+    r = runtolmin(withnet, "config set eval spec", "", env);
+    EXPECT_EQ(r.out, "eval set to spec\n");
+    EXPECT_NE(readfile(storefile(config)).find("\nEval=0\n"), std::string::npos);
+    EXPECT_EQ(runtolmin(withnet, "config get eval", "", env).out, "spec\n");
+    r = runtolmin(withnet, "config set eval fast", "", env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("eval must be one of spec|net, not 'fast'"), std::string::npos) << r.err;
+    for (const std::string& folder : {withnet, without, damaged})
+        std::filesystem::remove_all(folder);
+}
