@@ -1,0 +1,125 @@
+// The network's cost per position: the first layer recomputed from the
+// pieces against an accumulator kept up to date along the game (both
+// sides' views, as a search would have to keep them), and the whole pass.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "net/inference.h"
+#include "randomleaves.h"
+
+namespace
+{
+
+// Weights do not change the cost: random ones, small enough not to wrap.
+const Network& benchnet()
+{
+    static const std::unique_ptr<Network> net = [] {
+        auto n = std::make_unique<Network>();
+        std::mt19937 rng(99);
+        n->activationscale = 127;
+        n->weightscale = 64;
+        n->outputscale = 400;
+        for (auto& row : n->w1)
+            for (int16_t& w : row)
+                w = static_cast<int16_t>(static_cast<int>(rng() % 401) - 200);
+        for (int16_t& b : n->b1)
+            b = static_cast<int16_t>(static_cast<int>(rng() % 101) - 50);
+        for (auto& row : n->w2)
+            for (int16_t& w : row)
+                w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+        for (auto& row : n->w3)
+            for (int16_t& w : row)
+                w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+        for (int16_t& w : n->w4)
+            w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+        return n;
+    }();
+    return *net;
+}
+
+void applyrows(const Network& net, const uint32_t from[4], const uint32_t to[4], int16_t acc[NETH1])
+{
+    for (int plane = 0; plane < 4; plane++) {
+        for (uint32_t bits = from[plane] & ~to[plane]; bits != 0; bits &= bits - 1) {
+            const int16_t* row = net.w1[plane * 32 + std::countr_zero(bits)];
+            for (int h = 0; h < NETH1; h++)
+                acc[h] = static_cast<int16_t>(acc[h] - row[h]);
+        }
+        for (uint32_t bits = to[plane] & ~from[plane]; bits != 0; bits &= bits - 1) {
+            const int16_t* row = net.w1[plane * 32 + std::countr_zero(bits)];
+            for (int h = 0; h < NETH1; h++)
+                acc[h] = static_cast<int16_t>(acc[h] + row[h]);
+        }
+    }
+}
+
+void BM_NetFirstLayerRecomputed(benchmark::State& state)
+{
+    const Network& net = benchnet();
+    const std::vector<Leaf>& all = leaves();
+    alignas(64) int16_t acc[NETH1];
+    for (auto _ : state) {
+        int sum = 0;
+        for (const Leaf& l : all) {
+            uint32_t planes[4];
+            netplanes(l.position, l.colour, planes);
+            netaccumulate(net, planes, acc);
+            sum += acc[0];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(all.size()));
+}
+BENCHMARK(BM_NetFirstLayerRecomputed)->Unit(benchmark::kMicrosecond);
+
+// Both views updated by the pieces that changed, and the accumulator
+// copied once per move as a search's stack of them would be.
+void BM_NetFirstLayerIncremental(benchmark::State& state)
+{
+    const Network& net = benchnet();
+    const std::vector<Leaf>& all = leaves();
+    alignas(64) int16_t stack[2][2][NETH1];
+    for (auto _ : state) {
+        int sum = 0;
+        uint32_t previous[2][4] = {};
+        for (int view = 0; view < 2; view++)
+            std::memcpy(stack[0][view], net.b1, sizeof net.b1);
+        int top = 0;
+        for (const Leaf& l : all) {
+            int next = top ^ 1;
+            for (int view = 0; view < 2; view++) {
+                uint32_t planes[4];
+                netplanes(l.position, view == 0 ? BLACK : WHITE, planes);
+                std::memcpy(stack[next][view], stack[top][view], sizeof stack[top][view]);
+                applyrows(net, previous[view], planes, stack[next][view]);
+                std::memcpy(previous[view], planes, sizeof planes);
+            }
+            top = next;
+            sum += stack[top][l.colour == BLACK ? 0 : 1][0];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(all.size()));
+}
+BENCHMARK(BM_NetFirstLayerIncremental)->Unit(benchmark::kMicrosecond);
+
+void BM_NetWholePass(benchmark::State& state)
+{
+    const Network& net = benchnet();
+    const std::vector<Leaf>& all = leaves();
+    for (auto _ : state) {
+        int sum = 0;
+        for (const Leaf& l : all)
+            sum += netevaluate(net, l.position, l.colour);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(all.size()));
+}
+BENCHMARK(BM_NetWholePass)->Unit(benchmark::kMicrosecond);
+
+} // namespace
