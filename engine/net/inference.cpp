@@ -4,6 +4,16 @@
 
 #include <bit>
 
+// Where the loader picks a function's version by the processor (glibc on
+// x86-64), the passes come in an AVX2 version as well; elsewhere, the
+// Windows build included, the plain one serves.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define NETCLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NETCLONES
+#endif
+
 namespace
 {
 
@@ -22,7 +32,7 @@ inline int32_t clipped(int32_t v, int32_t top)
 }
 
 template <int IN, int OUT>
-void dense(const int16_t (&w)[OUT][IN], const int32_t (&b)[OUT], const int16_t (&in)[IN], int shift, int32_t top,
+inline __attribute__((always_inline)) void dense(const int16_t (&w)[OUT][IN], const int32_t (&b)[OUT], const int16_t (&in)[IN], int shift, int32_t top,
            int16_t (&out)[OUT])
 {
     static_assert(OUT % 4 == 0);
@@ -62,7 +72,7 @@ void netplanes(const Position& p, int colour, uint32_t planes[4])
     }
 }
 
-void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETH1])
+NETCLONES void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETH1])
 {
     int16_t sum[NETH1];
     for (int h = 0; h < NETH1; h++)
@@ -77,7 +87,7 @@ void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NET
         acc[h] = sum[h];
 }
 
-int32_t netoutput(const Network& net, const int16_t acc[NETH1])
+NETCLONES int32_t netoutput(const Network& net, const int16_t acc[NETH1])
 {
     const int32_t top = net.activationscale;
     // The weight scale is a power of two for the shift; the loader's range
