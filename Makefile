@@ -8,13 +8,14 @@
 # the opening book that ships in engines/, `make windows` cross-builds the
 # engine as build-windows/tolm.dll with MinGW-w64, `make install PREFIX=...`
 # installs the command, the library and the data (DESTDIR= puts it below a
-# staging root), `make dist` makes the release packages in dist/.
+# staging root), `make dist` makes the release packages in dist/, `make net` the network in
+# engines/ (self-play, training, and a second round on the first network's games).
 BUILD ?= build
 WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db db7 dbverify match book windows install dist clean
+.PHONY: all play test sanitize bench db db7 dbverify match book windows install dist net clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -88,6 +89,10 @@ dist: all windows
 	cmake --build $(WINBUILD) --target zip
 	cp $(BUILD)/package/tolm_*_amd64.deb $(WINBUILD)/tolm-*-windows-x64.zip dist/
 	@ls -l dist
+
+# Needs PyTorch (scripts/setup --training); see training/ and the README.
+net: all
+	scripts/makenet
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) build-base

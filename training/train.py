@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""Trains the engine's network on self-play position files and exports it
+in the engine's quantised format.
+
+The loss compares sigmoid(score / K) with a blend of the search value and
+the game's result: lambda * sigmoid(value / K) + (1 - lambda) * result,
+the result counted 1 for a win, 0.5 for a draw, 0 for a loss. Whole games
+go to validation, chosen from their numbers, so that no position of a game
+the network trained on is scored as unseen.
+"""
+import argparse
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import netfile  # noqa: E402
+import positions  # noqa: E402
+
+
+class Net(torch.nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.l1 = torch.nn.Linear(netfile.INPUTS, netfile.H1)
+        self.l2 = torch.nn.Linear(netfile.H1, netfile.H2)
+        self.l3 = torch.nn.Linear(netfile.H2, netfile.H3)
+        self.l4 = torch.nn.Linear(netfile.H3, 1)
+
+    def forward(self, x):
+        # The clipped activations of the integer pass: 0 to 1.0.
+        x = torch.clamp(self.l1(x), 0, 1)
+        x = torch.clamp(self.l2(x), 0, 1)
+        x = torch.clamp(self.l3(x), 0, 1)
+        return self.l4(x).squeeze(1)
+
+    def clampweights(self):
+        # The ranges the integer file can hold (netfile), kept during
+        # training so that export rounds but never clips.
+        with torch.no_grad():
+            self.l1.weight.clamp_(-netfile.W1LIMIT, netfile.W1LIMIT)
+            self.l1.bias.clamp_(-netfile.B1LIMIT, netfile.B1LIMIT)
+            for layer in (self.l2, self.l3, self.l4):
+                layer.weight.clamp_(-netfile.WLIMIT, netfile.WLIMIT)
+
+    def layers(self):
+        return [t.detach().double().numpy() for t in (self.l1.weight, self.l1.bias, self.l2.weight, self.l2.bias,
+                                                       self.l3.weight, self.l3.bias, self.l4.weight, self.l4.bias)]
+
+
+SHIFTS = torch.arange(32, dtype=torch.int64)
+
+
+def expand(planes):
+    """0/1 inputs [N][128] from planes [N][4] (int64)."""
+    return ((planes.unsqueeze(2) >> SHIFTS) & 1).reshape(len(planes), netfile.INPUTS).float()
+
+
+def load(paths, validshare, seed):
+    train, valid = [], []
+    for index, path in enumerate(paths):
+        r = positions.read(path)
+        # Games of a file by their number; the file's place keeps games of
+        # different files apart.
+        key = (r["game"].astype(np.uint64) * np.uint64(2654435761) + np.uint64(index * 40503 + seed)) % np.uint64(1000)
+        isvalid = key < np.uint64(int(validshare * 1000))
+        train.append(r[~isvalid])
+        valid.append(r[isvalid])
+    return np.concatenate(train), np.concatenate(valid)
+
+
+def tensors(records):
+    p = torch.from_numpy(positions.planes(records).astype(np.int64))
+    value = torch.from_numpy(records["value"].astype(np.float32))
+    result = torch.from_numpy((records["result"].astype(np.float32) + 1) / 2)
+    return p, value, result
+
+
+def loss(net, batch, args):
+    p, value, result = batch
+    score = net(expand(p)) * args.outputscale
+    target = args.blend * torch.sigmoid(value / args.K) + (1 - args.blend) * result
+    return torch.mean((torch.sigmoid(score / args.K) - target) ** 2)
+
+
+def evaluate(net, data, args):
+    net.eval()
+    total, count = 0.0, 0
+    with torch.no_grad():
+        for start in range(0, len(data[0]), 65536):
+            batch = [t[start:start + 65536] for t in data]
+            total += loss(net, batch, args).item() * len(batch[0])
+            count += len(batch[0])
+    net.train()
+    return total / max(count, 1)
+
+
+def randomposition(rng):
+    """A random placement, not always reachable: men never on their
+    crowning row, at most 24 pieces."""
+    squares = rng.permutation(32)
+    n = rng.integers(2, 25)
+    bm = bk = wm = wk = 0
+    for s in squares[:n]:
+        bit = 1 << int(s)
+        kind = rng.integers(4)
+        # Bits 0-3 hold squares 1-4 (white crowns there), 28-31 squares 29-32.
+        if kind == 0 and s < 28:
+            bm |= bit
+        elif kind == 2 and s > 3:
+            wm |= bit
+        elif kind in (1, 0):
+            bk |= bit
+        else:
+            wk |= bit
+    return bm, bk, wm, wk, int(rng.integers(2))
+
+
+def writefixture(net, args, folder):
+    """A network and the float model's outputs on random positions, for the
+    engine's test."""
+    os.makedirs(folder, exist_ok=True)
+    q = netfile.quantise(net.layers(), args.outputscale)
+    netfile.write(os.path.join(folder, "small.net"), q)
+    rng = np.random.default_rng(args.seed)
+    rows = [randomposition(rng) for _ in range(args.fixture_count)]
+    records = np.zeros(len(rows), dtype=positions.RECORD)
+    for i, (bm, bk, wm, wk, side) in enumerate(rows):
+        records[i] = (bm, bk, wm, wk, side, 0, 0, 0, 0, 0)
+    x = positions.inputs(positions.planes(records))
+    floats = netfile.float_output(net.layers(), args.outputscale, x)
+    ints = netfile.integer_output(q, x)
+    with open(os.path.join(folder, "expected.txt"), "w") as f:
+        f.write("# bm bk wm wk (hex), side (0 black, 1 white), the float model's score, the integer pass's\n")
+        for (bm, bk, wm, wk, side), fv, iv in zip(rows, floats, ints):
+            f.write("%08x %08x %08x %08x %d %.4f %d\n" % (bm, bk, wm, wk, side, fv, iv))
+    print("fixture: %d positions, largest float/integer gap %.2f" % (len(rows), np.max(np.abs(floats - ints))))
+
+
+def main():
+    a = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    a.add_argument("data", nargs="*", help="self-play position files")
+    a.add_argument("--out", default="engines/tolm.net", help="the network file to write")
+    a.add_argument("--epochs", type=int, default=10)
+    a.add_argument("--batch", type=int, default=8192)
+    a.add_argument("--lr", type=float, default=2e-3)
+    a.add_argument("--blend", type=float, default=0.5, help="lambda: the search value's share of the target")
+    a.add_argument("-K", type=float, default=250.0, help="engine units to the sigmoid's unit")
+    a.add_argument("--outputscale", type=int, default=400, help="engine units for an output of 1.0")
+    a.add_argument("--valid", type=float, default=0.05, help="share of games kept for validation")
+    a.add_argument("--seed", type=int, default=1)
+    a.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1))
+    a.add_argument("--init", help="start from this network file's weights")
+    a.add_argument("--fixture", help="write a test fixture (network and expected outputs) into this folder")
+    a.add_argument("--fixture-count", type=int, default=1000)
+    args = a.parse_args()
+
+    torch.manual_seed(args.seed)
+    np.random.seed(args.seed)
+    torch.set_num_threads(args.threads)
+    net = Net()
+    if args.init:
+        q = netfile.read(args.init)
+        with torch.no_grad():
+            net.l1.weight.copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
+            net.l1.bias.copy_(torch.from_numpy(q["b1"] / netfile.ACTIVATION))
+            for layer, w, b in ((net.l2, "w2", "b2"), (net.l3, "w3", "b3")):
+                layer.weight.copy_(torch.from_numpy(q[w] / netfile.WEIGHT))
+                layer.bias.copy_(torch.from_numpy(q[b] / (netfile.ACTIVATION * netfile.WEIGHT)))
+            net.l4.weight.copy_(torch.from_numpy(q["w4"].reshape(1, -1) / netfile.WEIGHT))
+            net.l4.bias.copy_(torch.from_numpy(q["b4"] / (netfile.ACTIVATION * netfile.WEIGHT)))
+    net.clampweights()
+
+    if args.data:
+        started = time.time()
+        train, valid = load(args.data, args.valid, args.seed)
+        print("positions: %d for training, %d for validation (%.1f s to read)" %
+              (len(train), len(valid), time.time() - started), flush=True)
+        traint, validt = tensors(train), tensors(valid)
+        optimiser = torch.optim.Adam(net.parameters(), lr=args.lr)
+        schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, max(args.epochs, 1))
+        generator = torch.Generator().manual_seed(args.seed)
+        print("epoch 0  validation loss %.6f" % evaluate(net, validt, args), flush=True)
+        for epoch in range(1, args.epochs + 1):
+            started = time.time()
+            order = torch.randperm(len(traint[0]), generator=generator)
+            total, count = 0.0, 0
+            for start in range(0, len(order), args.batch):
+                index = order[start:start + args.batch]
+                batch = [t[index] for t in traint]
+                optimiser.zero_grad()
+                l = loss(net, batch, args)
+                l.backward()
+                optimiser.step()
+                net.clampweights()
+                total += l.item() * len(index)
+                count += len(index)
+            schedule.step()
+            print("epoch %d  training loss %.6f  validation loss %.6f  %.1f s" %
+                  (epoch, total / max(count, 1), evaluate(net, validt, args), time.time() - started), flush=True)
+
+    if args.fixture:
+        writefixture(net, args, args.fixture)
+    if args.out:
+        size = netfile.write(args.out, netfile.quantise(net.layers(), args.outputscale))
+        print("wrote %s (%d bytes)" % (args.out, size))
+
+
+if __name__ == "__main__":
+    main()
