@@ -9,7 +9,7 @@
 
 #include "board/piececounts.h"
 #include "eval/evaluation.h"
-#include "host/fen.h"
+#include "notation/fen.h"
 #include "net/inference.h"
 #include "net/neteval.h"
 #include "net/network.h"
