@@ -52,6 +52,13 @@ TEST(NetFile, TheFixtureIsAccepted)
     EXPECT_EQ(refusal(GOOD), "accepted");
 }
 
+TEST(NetFile, TheShippedNetworkIsAccepted)
+{
+    std::string shipped = readfile(std::string(TOLM_SOURCE_DIR) + "/engines/tolm.net");
+    ASSERT_FALSE(shipped.empty()) << "engines/tolm.net is missing";
+    EXPECT_EQ(refusal(shipped), "accepted");
+}
+
 TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
 {
     struct Case {
