@@ -69,7 +69,7 @@ int benchverb(const Args& args)
     std::string eval = "spec";
     line.app
         .add_option("--eval", eval,
-                    "the evaluation: spec, or net for the network in engines/tolm.net (the signature is spec's)")
+                    "the evaluation: spec, or net for the network in engines/tolm.net (the signature is with spec)")
         ->check(CLI::IsMember({"spec", "net"}));
     int status;
     if (!line.read(args, &status))
@@ -84,7 +84,8 @@ int benchverb(const Args& args)
     double startup = clockms();
     withoutstdout([](void*) { initengine(text); }, nullptr);
     startup = clockms() - startup;
-    // The saved setting does not count: the signature is always spec's.
+    // The saved setting does not count: the signature is the hand-written
+    // evaluation's unless --eval net asks otherwise.
     evalsetting = net ? EVAL_NET : EVAL_SPEC;
     chooseevaluation();
     if (net && activenetwork == nullptr)

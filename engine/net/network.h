@@ -13,7 +13,7 @@ extern Network* loadednetwork;
 extern char networkstatus[];
 
 // The network the evaluation uses: the loaded one when the eval setting
-// asks for it, else null (the specified evaluation).
+// asks for it, else null (the hand-written evaluation).
 extern const Network* activenetwork;
 
 // Reads a network file; 0 with the reason when it cannot be used.
