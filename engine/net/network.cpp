@@ -1,11 +1,13 @@
 #include "net/network.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
+#include "platform/regularfile.h"
 
 Network* loadednetwork;
 char networkstatus[TEXTSIZE] = "no network (not loaded yet)";
@@ -13,9 +15,10 @@ const Network* activenetwork;
 
 int readnetworkfile(const char* path, Network* net, char* reason, int reasonsize)
 {
-    FILE* f = std::fopen(path, "rb");
+    // A FIFO or a device in its place would keep the start-up waiting.
+    FILE* f = fopenregular(path, "rb");
     if (f == nullptr) {
-        std::snprintf(reason, reasonsize, "cannot open %s", path);
+        std::snprintf(reason, reasonsize, errno == EINVAL ? "%s is not a regular file" : "cannot open %s", path);
         return 0;
     }
     // One byte past the limit tells a file too large from one that fits.

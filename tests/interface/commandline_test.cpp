@@ -157,7 +157,7 @@ TEST(CommandLine, AboutKeepsTheEnginesStartUpMessagesApart)
     }
     // Nor do the verbs that start the engine to answer print its messages.
     r = tolm(folder, "config" + data);
-    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\nin use: database cache 1 MB\n") << r.out;
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nin use: database cache 1 MB\n") << r.out;
 }
 
 TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)

@@ -2,6 +2,7 @@
 // start-up that keeps the hand-written evaluation when it does.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -117,13 +118,19 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
     std::string cut = GOOD.substr(0, 1000);
     const Case cases[] = {
         {"missing", "-", "no network (engines/tolm.net: cannot open engines/tolm.net)"},
+        {"a folder", "/", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
+        {"a FIFO", "|", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
         {"too large", big, "no network (engines/tolm.net: engines/tolm.net is larger than 2097152 bytes)"},
         {"cut", cut, "no network (engines/tolm.net: truncated: 1000 bytes of 38484)"},
         {"good", GOOD, "network engines/tolm.net loaded"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("engines");
-        if (c.bytes != "-")
+        if (c.bytes == "/")
+            std::filesystem::create_directories("engines/tolm.net");
+        else if (c.bytes == "|")
+            ASSERT_TRUE(std::filesystem::create_directories("engines") && mkfifo("engines/tolm.net", 0600) == 0);
+        else if (c.bytes != "-")
             writefile("engines/tolm.net", c.bytes);
         loadnetwork(text);
         EXPECT_STREQ(text, c.status) << c.what;
