@@ -58,10 +58,14 @@ def expand(planes):
     return ((planes.unsqueeze(2) >> SHIFTS) & 1).reshape(len(planes), netfile.INPUTS).float()
 
 
-def load(paths, validshare, seed):
+def load(paths, validshare, seed, first=0):
     train, valid = [], []
+    left = first
     for index, path in enumerate(paths):
         r = positions.read(path)
+        if first:
+            r = r[:left]
+            left -= len(r)
         # Games of a file by their number; the file's place keeps games of
         # different files apart.
         key = (r["game"].astype(np.uint64) * np.uint64(2654435761) + np.uint64(index * 40503 + seed)) % np.uint64(1000)
@@ -149,6 +153,7 @@ def main():
     a.add_argument("--blend", type=float, default=0.5, help="lambda: the search value's share of the target")
     a.add_argument("-K", type=float, default=250.0, help="engine units to the sigmoid's unit")
     a.add_argument("--outputscale", type=int, default=400, help="engine units for an output of 1.0")
+    a.add_argument("--first", type=int, default=0, help="train on the first N positions of the files only")
     a.add_argument("--valid", type=float, default=0.05, help="share of games kept for validation")
     a.add_argument("--seed", type=int, default=1)
     a.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1))
@@ -175,7 +180,7 @@ def main():
 
     if args.data:
         started = time.time()
-        train, valid = load(args.data, args.valid, args.seed)
+        train, valid = load(args.data, args.valid, args.seed, args.first)
         print("positions: %d for training, %d for validation (%.1f s to read)" %
               (len(train), len(valid), time.time() - started), flush=True)
         traint, validt = tensors(train), tensors(valid)
