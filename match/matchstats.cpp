@@ -89,13 +89,56 @@ EloEstimate eloestimate(const Pentanomial& p)
     return e;
 }
 
+namespace {
+
+// The pair distribution of largest likelihood for the observed frequencies
+// f among those whose mean per-game score is s: q_k = f_k / (1 + l (a_k - s))
+// with a_k = k/4, where the Lagrange multiplier l makes the q_k sum to 1.
+// g(l) = sum f_k (a_k - s) / (1 + l (a_k - s)) is zero there; it falls
+// strictly from +infinity to -infinity across the l that keep every
+// denominator positive, so bisection finds the one root.
+std::array<double, 5> likeliest(const std::array<double, 5>& f, double s)
+{
+    double low = -1 / (1 - s), high = 1 / s;  // a_k runs from 0 to 1
+    auto g = [&](double l) {
+        double sum = 0;
+        for (int k = 0; k < 5; k++)
+            sum += f[k] * (k / 4.0 - s) / (1 + l * (k / 4.0 - s));
+        return sum;
+    };
+    for (int i = 0; i < 200 && high - low > 1e-15 * (1 + std::fabs(low)); i++) {
+        double mid = low + (high - low) / 2;
+        if (mid <= low || mid >= high)
+            break;
+        (g(mid) > 0 ? low : high) = mid;
+    }
+    double l = low + (high - low) / 2;
+    std::array<double, 5> q;
+    for (int k = 0; k < 5; k++)
+        q[k] = f[k] / (1 + l * (k / 4.0 - s));
+    return q;
+}
+
+}  // namespace
+
 double sprtllr(const Pentanomial& p, double elo0, double elo1)
 {
-    Moments m = moments(p);
-    if (!m.spread)
+    long n = p.total();
+    if (n == 0)
         return 0;
-    double s0 = eloscore(elo0), s1 = eloscore(elo1);
-    return m.n * (s1 - s0) * (2 * m.mean - s0 - s1) / (2 * m.variance);
+    std::array<double, 5> counts, f;
+    double total = 0;
+    for (int k = 0; k < 5; k++) {
+        counts[k] = p.pairs[k] > 0 ? static_cast<double>(p.pairs[k]) : SPRTUNSEEN;
+        total += counts[k];
+    }
+    for (int k = 0; k < 5; k++)
+        f[k] = counts[k] / total;
+    std::array<double, 5> q0 = likeliest(f, eloscore(elo0)), q1 = likeliest(f, eloscore(elo1));
+    double llr = 0;
+    for (int k = 0; k < 5; k++)
+        llr += counts[k] * std::log(q1[k] / q0[k]);
+    return llr;
 }
 
 SprtBounds sprtbounds(double alpha, double beta)

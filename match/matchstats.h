@@ -51,11 +51,16 @@ struct EloEstimate {
 // asymmetric in Elo unless m is 1/2.
 EloEstimate eloestimate(const Pentanomial& p);
 
-// The log-likelihood ratio of elo1 against elo0 (logistic Elo) from the pair
-// scores, by the normal approximation: with N pairs, mean pair score m (per
-// game, 0..1) and per-pair variance v (of the per-game score of a pair),
-// LLR = N * (s1 - s0) * (2m - s0 - s1) / (2v), s = eloscore(elo).
-// 0 without pairs or when v is 0, as the data cannot tell the two apart.
+// A pair kind not yet seen counts as this many pairs in the SPRT, so that a
+// match whose pairs all scored alike still has a spread to weigh.
+constexpr double SPRTUNSEEN = 1e-3;
+
+// The log-likelihood ratio of elo1 against elo0 (logistic Elo) from the
+// pentanomial pair counts: for each hypothesis, the distribution of the five
+// pair scores that makes the counts likeliest among those whose mean
+// per-game score is eloscore(elo), and the log of the ratio of the counts'
+// likelihoods under the two. Kinds with no pairs count SPRTUNSEEN. 0
+// without pairs.
 double sprtllr(const Pentanomial& p, double elo0, double elo1);
 
 struct SprtBounds {

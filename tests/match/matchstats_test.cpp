@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "match/matchstats.h"
@@ -211,8 +213,6 @@ TEST(EloEstimate, NoSpread)
         EXPECT_NEAR(e.elo, c.elo, 1e-6);
         EXPECT_EQ(e.low, e.elo);
         EXPECT_EQ(e.high, e.elo);
-        EXPECT_EQ(sprtllr(c.p, 0, 5), 0);
-        EXPECT_EQ(sprtllr(c.p, -10, 10), 0);
     }
     EloEstimate none = eloestimate(Pentanomial{});
     EXPECT_FALSE(none.valid);
@@ -221,42 +221,156 @@ TEST(EloEstimate, NoSpread)
     EXPECT_EQ(sprtllr(Pentanomial{}, 0, 5), 0);
 }
 
-// The same pairs {0,1,4,3,2} (m = 0.65, v = 0.0525, N = 10), elo0 = 0,
-// elo1 = 5:
-//   s0 = 0.5, s1 = 1 / (1 + 10^-0.0125) = 0.5071950817
-//   LLR = 10 * 0.0071950817 * (1.3 - 1.0071950817) / (2 * 0.0525)
-//       = 10 * 0.0071950817 * 0.2928049183 / 0.105 = 0.2006433630
-// Pairs {1,2,3,2,1} (m = 0.5, v = 1/12, N = 9), same hypotheses: m is below
-// the midpoint of s0 and s1, so the evidence favours H0:
-//   LLR = 9 * 0.0071950817 * (1 - 1.0071950817) / (1/6) = -0.0027955
-TEST(SprtLlr, WorkedSets)
+namespace {
+
+// The SPRT's reference: the largest log-likelihood sum c_k log q_k over the
+// pair distributions q with mean per-game score s, found by brute force
+// rather than through the Lagrange multiplier. Three of the q_k are free and
+// the other two follow from the mean and the sum (the two largest, chosen
+// afresh each sweep, so that no tiny one pins the search to a boundary); the
+// likelihood is concave, so cyclic ternary searches along each free
+// coordinate climb to its maximum.
+double bestloglikelihood(const std::array<double, 5>& c, double s)
 {
-    EXPECT_NEAR(sprtllr(Pentanomial{{0, 1, 4, 3, 2}}, 0, 5), 0.20064336303956992, 1e-9);
-    double d = eloscore(5) - 0.5;
-    EXPECT_NEAR(sprtllr(Pentanomial{{1, 2, 3, 2, 1}}, 0, 5), -54 * d * d, 1e-12);
-    EXPECT_NEAR(-54 * d * d, -0.0027955, 1e-7);
+    using Q = std::array<double, 5>;
+    auto loglikelihood = [&](const Q& q) {
+        double sum = 0;
+        for (int k = 0; k < 5; k++)
+            sum += c[k] * std::log(q[k]);
+        return sum;
+    };
+    // Start inside: q_k proportional to exp(t k/4), t chosen for the mean.
+    Q q{};
+    double tlow = -60, thigh = 60;
+    for (int i = 0; i < 200; i++) {
+        double t = (tlow + thigh) / 2, sum = 0, mean = 0;
+        for (int k = 0; k < 5; k++) {
+            q[k] = std::exp(t * k / 4);
+            sum += q[k];
+            mean += q[k] * k / 4;
+        }
+        (mean / sum < s ? tlow : thigh) = t;
+        for (double& v : q)
+            v /= sum;
+    }
+    for (int sweep = 0; sweep < 200; sweep++) {
+        std::array<int, 5> order{0, 1, 2, 3, 4};
+        std::sort(order.begin(), order.end(), [&](int x, int y) { return q[x] > q[y]; });
+        int i = order[0], j = order[1];
+        for (int f = 2; f < 5; f++) {
+            int k = order[f];
+            // q with q_k = v, the two largest solved from the constraints.
+            auto at = [&](double v) {
+                Q r = q;
+                r[k] = v;
+                double rest = 0, mean = 0;
+                for (int m = 0; m < 5; m++)
+                    if (m != i && m != j) {
+                        rest += r[m];
+                        mean += r[m] * m / 4;
+                    }
+                r[j] = ((s - mean) - i / 4.0 * (1 - rest)) / (j / 4.0 - i / 4.0);
+                r[i] = 1 - rest - r[j];
+                return r;
+            };
+            auto feasible = [&](double v) {
+                for (double x : at(v))
+                    if (!(x > 0))
+                        return false;
+                return true;
+            };
+            double lo = 0, hi = q[k];
+            for (int n = 0; n < 60; n++)
+                (feasible((lo + hi) / 2) ? hi : lo) = (lo + hi) / 2;
+            double a = hi;
+            lo = q[k], hi = 1;
+            for (int n = 0; n < 60; n++)
+                (feasible((lo + hi) / 2) ? lo : hi) = (lo + hi) / 2;
+            double b = lo;
+            for (int n = 0; n < 100; n++) {
+                double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
+                if (loglikelihood(at(m1)) < loglikelihood(at(m2)))
+                    a = m1;
+                else
+                    b = m2;
+            }
+            q = at((a + b) / 2);
+        }
+    }
+    return loglikelihood(q);
 }
 
-// The normal approximation is the log of the ratio of two normal densities
-// for the mean, centred on s1 and s0 with variance v/N:
-//   N * ((m - s0)^2 - (m - s1)^2) / (2v)
-// m and v here come from raw moments, E[x^2] - m^2, not the code's path.
-TEST(SprtLlr, MatchesTheGaussianLikelihoodRatio)
+double referencellr(const Pentanomial& p, double elo0, double elo1)
 {
-    const double hypotheses[][2] = {{0, 5}, {-3, 3}, {10, 0}, {0, 50}, {-20, -5}};
+    std::array<double, 5> c;
+    for (int k = 0; k < 5; k++)
+        c[k] = p.pairs[k] > 0 ? static_cast<double>(p.pairs[k]) : SPRTUNSEEN;
+    return bestloglikelihood(c, eloscore(elo1)) - bestloglikelihood(c, eloscore(elo0));
+}
+
+}  // namespace
+
+// Worked sets (the values from a separate computation of the same ratio,
+// bisecting on the Lagrange multiplier, and from the brute force below):
+// - {0,0,2,0,5} with elo0 0, elo1 50: seven pairs, five won 2-0, two drawn
+//   1-1 (m = 6/7). The normal approximation, N (s1 - s0) (2m - s0 - s1) / 2v
+//   with v = 10 / 196, says 3.1514 and would accept H1 already; the exact
+//   ratio is 0.9351.
+// - 40 pairs all won 2-0: no spread at all, yet overwhelming evidence for
+//   A; the unseen kinds counted as 1e-3 pairs each give 5.3439, past the
+//   bound log 19 = 2.944 of alpha = beta = 0.05.
+// - {0,1,4,3,2} with elo0 0, elo1 5: 0.14274.
+TEST(SprtLlr, WorkedSets)
+{
+    struct Case {
+        Pentanomial p;
+        double elo0, elo1, llr;
+    } cases[] = {
+        {{{0, 0, 2, 0, 5}}, 0, 50, 0.93511243015454},
+        {{{0, 0, 0, 0, 40}}, 0, 50, 5.34392035859082},
+        {{{0, 1, 4, 3, 2}}, 0, 5, 0.14273768512019},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.pairs[0] << c.p.pairs[1] << c.p.pairs[2] << c.p.pairs[3] << c.p.pairs[4]);
+        EXPECT_NEAR(sprtllr(c.p, c.elo0, c.elo1), c.llr, 1e-9);
+        EXPECT_NEAR(referencellr(c.p, c.elo0, c.elo1), c.llr, 1e-7);
+    }
+    EXPECT_EQ(sprtstate(sprtllr(Pentanomial{{0, 0, 0, 0, 40}}, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
+    EXPECT_EQ(sprtstate(sprtllr(Pentanomial{{40, 0, 0, 0, 0}}, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH0);
+    EXPECT_EQ(sprtstate(sprtllr(Pentanomial{{0, 0, 2, 0, 5}}, 0, 50), sprtbounds(0.05, 0.05)), SprtState::Continue);
+    EXPECT_EQ(sprtllr(Pentanomial{}, 0, 5), 0);
+}
+
+TEST(SprtLlr, MatchesABruteForceMaximum)
+{
+    const double hypotheses[][2] = {{0, 5}, {-3, 3}, {10, 0}, {0, 50}, {-20, -5}, {100, 300}};
     for (const Pentanomial& p : SPREAD) {
-        double n = 0, s = 0, s2 = 0;
-        for (int k = 0; k < 5; k++) {
-            n += p.pairs[k];
-            s += p.pairs[k] * (k / 4.0);
-            s2 += p.pairs[k] * (k / 4.0) * (k / 4.0);
-        }
-        double m = s / n, v = s2 / n - m * m;
         for (const auto& h : hypotheses) {
-            double s0 = eloscore(h[0]), s1 = eloscore(h[1]);
-            double expected = n * ((m - s0) * (m - s0) - (m - s1) * (m - s1)) / (2 * v);
-            EXPECT_NEAR(sprtllr(p, h[0], h[1]), expected, 1e-9 * (1 + std::fabs(expected)));
+            SCOPED_TRACE(testing::Message() << p.pairs[0] << p.pairs[1] << p.pairs[2] << p.pairs[3] << p.pairs[4]
+                                            << " " << h[0] << " " << h[1]);
+            double expected = referencellr(p, h[0], h[1]);
+            EXPECT_NEAR(sprtllr(p, h[0], h[1]), expected, 1e-7 * (1 + std::fabs(expected)));
         }
+    }
+}
+
+// With many pairs and hypotheses close to the observed score, the exact
+// ratio comes close to its normal approximation, the quadratic expansion
+// N ((m - s0)^2 - (m - s1)^2) / 2v (m and v from raw moments here).
+TEST(SprtLlr, NearTheNormalApproximationForSmallDifferences)
+{
+    Pentanomial p = scaled(Pentanomial{{2, 7, 30, 11, 4}}, 100);  // m = 29/54, about 26 Elo
+    double n = 0, s = 0, s2 = 0;
+    for (int k = 0; k < 5; k++) {
+        n += p.pairs[k];
+        s += p.pairs[k] * (k / 4.0);
+        s2 += p.pairs[k] * (k / 4.0) * (k / 4.0);
+    }
+    double m = s / n, v = s2 / n - m * m;
+    for (const auto& h : {std::array<double, 2>{20, 30}, {25, 30}, {22, 28}}) {
+        double s0 = eloscore(h[0]), s1 = eloscore(h[1]);
+        double normal = n * ((m - s0) * (m - s0) - (m - s1) * (m - s1)) / (2 * v);
+        EXPECT_NEAR(sprtllr(p, h[0], h[1]), normal, 0.01 * std::fabs(normal)) << h[0] << " " << h[1];
     }
 }
 
@@ -264,6 +378,9 @@ TEST(SprtLlr, Symmetries)
 {
     const double hypotheses[][2] = {{0, 5}, {-3, 3}, {2, 7}, {0, 100}};
     for (const Pentanomial& p : SPREAD) {
+        bool everykind = true;
+        for (long c : p.pairs)
+            everykind = everykind && c > 0;
         for (const auto& h : hypotheses) {
             double llr = sprtllr(p, h[0], h[1]);
             // Exchanging the hypotheses turns evidence for one into
@@ -271,22 +388,35 @@ TEST(SprtLlr, Symmetries)
             EXPECT_NEAR(sprtllr(p, h[1], h[0]), -llr, 1e-12);
             // B's view of the match with the hypotheses about B.
             EXPECT_NEAR(sprtllr(swapped(p), -h[0], -h[1]), llr, 1e-9);
-            // Evidence adds up over repeats of the same pairs.
-            EXPECT_NEAR(sprtllr(scaled(p, 3), h[0], h[1]), 3 * llr, 1e-9 * (1 + std::fabs(llr)));
+            // Evidence adds up over repeats of the same pairs (exactly so
+            // when no kind is missing, as the unseen ones do not grow).
+            if (everykind) {
+                EXPECT_NEAR(sprtllr(scaled(p, 3), h[0], h[1]), 3 * llr, 1e-9 * (1 + std::fabs(llr)));
+            }
         }
         EXPECT_EQ(sprtllr(p, 4, 4), 0);
     }
 }
 
-// Same mean, different spread: {0,0,2,0,2} has pair scores 1/2,1/2,1,1
-// (m = 3/4, v = 1/16); {1,0,0,0,3} has 0,1,1,1 (m = 3/4,
-// v = (9/16 + 3/16) / 4 = 3/16). Three times the variance, a third the LLR.
+// A single repeated pair score is evidence too: all pairs drawn speak for
+// no difference, all won for A, all lost against it.
+TEST(SprtLlr, PairsAllAlike)
+{
+    EXPECT_LT(sprtllr(Pentanomial{{0, 0, 10, 0, 0}}, 0, 5), 0);
+    EXPECT_GT(sprtllr(Pentanomial{{0, 0, 10, 0, 0}}, -5, 0), 0);
+    EXPECT_GT(sprtllr(Pentanomial{{0, 0, 0, 0, 10}}, 0, 5), 0);
+    EXPECT_LT(sprtllr(Pentanomial{{10, 0, 0, 0, 0}}, 0, 5), 0);
+    EXPECT_GT(sprtllr(Pentanomial{{0, 0, 0, 0, 20}}, 0, 5), sprtllr(Pentanomial{{0, 0, 0, 0, 10}}, 0, 5));
+}
+
+// Same mean, different spread: {0,0,2,0,2} has pair scores 1/2,1/2,1,1,
+// {1,0,0,0,3} has 0,1,1,1; the tighter pairs are the stronger evidence.
 TEST(SprtLlr, TighterPairsGiveStrongerEvidence)
 {
     double tight = sprtllr(Pentanomial{{0, 0, 2, 0, 2}}, 0, 5);
     double loose = sprtllr(Pentanomial{{1, 0, 0, 0, 3}}, 0, 5);
     EXPECT_GT(loose, 0);
-    EXPECT_NEAR(tight, 3 * loose, 1e-12);
+    EXPECT_GT(tight, 1.5 * loose);
 }
 
 TEST(Sprt, Bounds)
@@ -341,11 +471,10 @@ TEST(Sprt, RepeatedEvidenceDecides)
 {
     const SprtBounds b = sprtbounds(0.05, 0.05);
     const Pentanomial block{{0, 1, 4, 3, 2}};
-    // 0.2006 per block of 10 pairs: 2.944 / 0.2006 = 14.7, so 15 blocks.
-    EXPECT_EQ(sprtstate(sprtllr(scaled(block, 14), 0, 5), b), SprtState::Continue);
-    EXPECT_EQ(sprtstate(sprtllr(scaled(block, 15), 0, 5), b), SprtState::AcceptH1);
-    // Mirrored, m = 0.35: 10 * 0.0071951 * (0.7 - 1.0071951) / 0.105
-    // = -0.2105 per block, and 2.944 / 0.2105 = 13.99, so 14 blocks.
-    EXPECT_EQ(sprtstate(sprtllr(scaled(swapped(block), 13), 0, 5), b), SprtState::Continue);
-    EXPECT_EQ(sprtstate(sprtllr(scaled(swapped(block), 14), 0, 5), b), SprtState::AcceptH0);
+    // 0.14287 per block of 10 pairs: 20 blocks give 2.857, 21 give 3.000.
+    EXPECT_EQ(sprtstate(sprtllr(scaled(block, 20), 0, 5), b), SprtState::Continue);
+    EXPECT_EQ(sprtstate(sprtllr(scaled(block, 21), 0, 5), b), SprtState::AcceptH1);
+    // Mirrored: -2.899 after 20 blocks, -3.044 after 21.
+    EXPECT_EQ(sprtstate(sprtllr(scaled(swapped(block), 20), 0, 5), b), SprtState::Continue);
+    EXPECT_EQ(sprtstate(sprtllr(scaled(swapped(block), 21), 0, 5), b), SprtState::AcceptH0);
 }

@@ -296,16 +296,38 @@ TEST_F(Runner, TheSprtStopsTheMatchOnceItDecides)
     MatchOptions o = options(mock("first"), mock("illegal", {"1"}), deck);
     o.sprt = true;
     o.elo0 = 0;
-    o.elo1 = 20;
+    o.elo1 = 50;
     MatchResult r;
     std::string error;
     ASSERT_TRUE(runmatch(o, &r, &error)) << error;
     EXPECT_TRUE(r.sprtstopped);
     long played = r.counts.wins + r.counts.draws + r.counts.losses;
     EXPECT_LT(played, 80);
-    EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 20), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
+    EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
     // The games before the stop are all in the PDN.
     std::vector<PdnGame> games;
     ASSERT_TRUE(parsepdn(readfile(o.pdnpath), &games, &error)) << error;
     EXPECT_EQ(static_cast<long>(games.size()), played);
+}
+
+// Every pair won 2-0 (B's first move is illegal): no spread in the pair
+// scores, but the test must still decide, and for A. With --sprt 0 50 0.05
+// 0.05 the ratio grows by 0.1336 a pair and passes log 19 at the 23rd.
+TEST_F(Runner, TheSprtDecidesAWhitewash)
+{
+    std::vector<Opening> deck;
+    for (int i = 0; i < 40; i++)
+        deck.push_back(deckopening(i));
+    MatchOptions o = options(mock("first"), mock("illegal", {"1"}), deck);
+    o.sprt = true;
+    o.elo0 = 0;
+    o.elo1 = 50;
+    MatchResult r;
+    std::string error;
+    ASSERT_TRUE(runmatch(o, &r, &error)) << error;
+    EXPECT_TRUE(r.sprtstopped);
+    EXPECT_EQ(r.pairs.pairs[4], 23);
+    EXPECT_EQ(r.pairs.total(), 23);
+    EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
+    EXPECT_NE(resulttable(r, o).find("H1 accepted"), std::string::npos) << resulttable(r, o);
 }
