@@ -1,6 +1,8 @@
 #include "match/arbiter.h"
 
 #include "board/legalmoves.h"
+#include "notation/notation.h"
+#include "notation/shown.h"
 
 const char* endingname(Ending e)
 {
@@ -22,6 +24,20 @@ const char* endingname(Ending e)
 bool isfault(Ending e)
 {
     return e == Ending::Crash || e == Ending::Stall || e == Ending::Illegal || e == Ending::Time;
+}
+
+int readenginemove(const Position& p, int colour, const std::vector<Move>& legal, const std::string& text,
+                   std::string* why)
+{
+    int i = findmove(p, colour, legal, text, why);
+    if (i < 0)
+        return -1;
+    std::string notation = movenotation(p, colour, legal[static_cast<size_t>(i)]);
+    if (notation.find('x') != std::string::npos && text.find('-') != std::string::npos) {
+        *why = shown(text) + " is a capture: write it as " + notation;
+        return -1;
+    }
+    return i;
 }
 
 GameState::GameState(const Position& start, int colour, int maxplies)

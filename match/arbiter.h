@@ -31,6 +31,12 @@ const char* endingname(Ending e);
 // True for the endings that are an engine's fault rather than a rule of play.
 bool isfault(Ending e);
 
+// The legal move an engine's reply names, as findmove reads it, with the
+// protocol's one stricter rule: a capture is written with an x, as a step
+// is with a dash. The index into legal, or -1 with the reason in why.
+int readenginemove(const Position& p, int colour, const std::vector<Move>& legal, const std::string& text,
+                   std::string* why);
+
 // Plies without a capture or a man's move after which a game is drawn.
 constexpr int QUIETPLIESDRAW = 80;
 

@@ -217,7 +217,7 @@ bool Slot::play(MatchGame* r, std::string* error)
         }
         std::vector<Move> legal = g.legal();
         std::string why;
-        int i = findmove(g.position(), side, legal, reply.text, &why);
+        int i = readenginemove(g.position(), side, legal, reply.text, &why);
         if (i < 0) {
             fault(r, g, e, Ending::Illegal, "played " + shown(reply.text) + ": " + why);
             break;

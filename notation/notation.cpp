@@ -199,17 +199,23 @@ int findmove(const Position& p, int colour, const std::vector<Move>& moves, cons
         error->swap(why);
         return -1;
     }
-    std::vector<int> found;
+    // A text naming every landing square of one move is that move, even
+    // when a longer capture runs between the same two squares; only the
+    // short form, first and last square alone, can name several.
+    std::vector<int> found, ends;
     for (size_t i = 0; i < moves.size(); i++) {
+        bool full = false, end = false;
         for (const std::vector<int>& path : movepaths(p, colour, moves[i])) {
-            bool match = squares.size() == 2 ? path.front() == squares.front() && path.back() == squares.back()
-                                             : path == squares;
-            if (match) {
-                found.push_back(static_cast<int>(i));
-                break;
-            }
+            full = full || path == squares;
+            end = end || (squares.size() == 2 && path.front() == squares.front() && path.back() == squares.back());
         }
+        if (full)
+            found.push_back(static_cast<int>(i));
+        if (end)
+            ends.push_back(static_cast<int>(i));
     }
+    if (found.empty())
+        found = ends;
     bool captures = !moves.empty() && sidesof(p, colour, moves[0]).captured != 0;
     if (found.size() == 1 && crosses && !captures) {
         // Only captures are written with an x.

@@ -18,8 +18,9 @@ std::string movenotation(const Position& p, int colour, const Move& m);
 // first paths, from square first (11-15 before 11-16 before 12-16).
 std::vector<Move> squareorder(const Position& p, int colour);
 
-// Finds the legal move that text names: a step or a capture by its from and
-// to squares, or a capture by its full path. Returns the move's index in
+// Finds the legal move that text names: a step or a capture by its full
+// path, or a capture by its from and to squares alone when no other capture
+// has them. Returns the move's index in
 // moves, or -1 with the reason in error.
 int findmove(const Position& p, int colour, const std::vector<Move>& moves, const std::string& text,
              std::string* error);

@@ -167,3 +167,69 @@ TEST(Arbiter, TheLengthLimitDraws)
     EXPECT_EQ(g.verdict().ending, Ending::MaxLength);
     EXPECT_EQ(g.plies(), 4);
 }
+
+// What the arbiter makes of an engine's move text: every legal move from its
+// notation, a capture named by all its landing squares even when a longer
+// one shares its two ends, and the short form only when it names one move.
+TEST(Arbiter, ReadsTheMovesEnginesWrite)
+{
+    initbitcount();
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* move;   // the move it names, by its full path; null: refused
+        const char* error;  // part of the reason when refused
+    } cases[] = {
+        // The white king on 18 jumps 22 to 25, or goes round 15, 7, 6, 14
+        // and 22 back through 18 to 25: two captures from 18 to 25.
+        {"W:WK18,K32:BK6,K7,K14,K15,22", "18x25", "18x25", nullptr},
+        {"W:WK18,K32:BK6,K7,K14,K15,22", "18x11x2x9x18x25", "18x11x2x9x18x25", nullptr},
+        {"W:WK18,K32:BK6,K7,K14,K15,22", "18x11x25", nullptr, "none of them"},
+        {"W:WK18,K32:BK6,K7,K14,K15,22", "18-25", nullptr, "is a capture: write it as 18x25"},
+        // The man on 2 takes 7 and 15 or 6 and 14, landing on 18 both ways.
+        {"B:W6,7,14,15:B2", "2x18", nullptr, "ambiguous"},
+        {"B:W6,7,14,15:B2", "2x11x18", "2x11x18", nullptr},
+        {"B:W6,7,14,15:B2", "2-11-18", nullptr, "is a capture"},
+        // One capture from 9 to 27: its short form is enough, a dash is not.
+        {"B:W14,23:B9", "9x27", "9x18x27", nullptr},
+        {"B:W14,23:B9", "9-27", nullptr, "is a capture: write it as 9x18x27"},
+        {"B:W14,23:B9", "9x18-27", nullptr, "is a capture"},
+        // Steps are written with a dash.
+        {STARTFEN, "11-15", "11-15", nullptr},
+        {STARTFEN, "11x15", nullptr, "not a capture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        GameState g = fromfen(c.fen);
+        std::vector<Move> legal = g.legal();
+        std::string why;
+        int i = readenginemove(g.position(), g.tomove(), legal, c.text, &why);
+        if (c.move == nullptr) {
+            EXPECT_EQ(i, -1);
+            EXPECT_NE(why.find(c.error), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_GE(i, 0) << why;
+        // The move's paths, written with the separator the case uses.
+        std::string separator = std::string(c.move).find('x') != std::string::npos ? "x" : "-";
+        bool named = false;
+        for (const std::vector<int>& path : movepaths(g.position(), g.tomove(), legal[static_cast<size_t>(i)])) {
+            std::string text = std::to_string(path[0]);
+            for (size_t k = 1; k < path.size(); k++) {
+                text += separator;
+                text += std::to_string(path[k]);
+            }
+            named = named || text == c.move;
+        }
+        EXPECT_TRUE(named) << movenotation(g.position(), g.tomove(), legal[static_cast<size_t>(i)]);
+    }
+    // Every legal move of a busy position reads back from its notation.
+    GameState g = fromfen("W:WK18,K32:BK6,K7,K14,K15,22");
+    std::vector<Move> legal = g.legal();
+    for (size_t i = 0; i < legal.size(); i++) {
+        std::string why;
+        EXPECT_EQ(readenginemove(g.position(), g.tomove(), legal, movenotation(g.position(), g.tomove(), legal[i]), &why),
+                  static_cast<int>(i))
+            << why;
+    }
+}
