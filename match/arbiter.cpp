@@ -17,13 +17,15 @@ const char* endingname(Ending e)
     case Ending::Stall: return "stall";
     case Ending::Illegal: return "illegal move";
     case Ending::Time: return "loss on time";
+    case Ending::BadReply: return "bad reply";
     }
     return "?";
 }
 
 bool isfault(Ending e)
 {
-    return e == Ending::Crash || e == Ending::Stall || e == Ending::Illegal || e == Ending::Time;
+    return e == Ending::Crash || e == Ending::Stall || e == Ending::Illegal || e == Ending::Time ||
+           e == Ending::BadReply;
 }
 
 int readenginemove(const Position& p, int colour, const std::vector<Move>& legal, const std::string& text,

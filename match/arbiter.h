@@ -18,6 +18,7 @@ enum class Ending {
     Stall,       // an engine gave no reply within the stall limit
     Illegal,     // an engine's reply was not a legal move
     Time,        // an engine overstepped its time
+    BadReply,    // an engine's reply to something other than a move request did not fit, or it wrote unasked
 };
 
 // How a game ended: the rule, and the winner (WHITE, BLACK, or 0 for a draw).

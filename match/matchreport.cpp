@@ -112,10 +112,10 @@ std::string resulttable(const MatchResult& r, const MatchOptions& o)
              (s == SprtState::AcceptH1 ? "H1 accepted" : s == SprtState::AcceptH0 ? "H0 accepted" : "undecided") +
              "\n";
     }
-    const char* kinds[4] = {"crashes", "stalls", "illegal moves", "losses on time"};
+    const char* kinds[FAULTKINDS] = {"crashes", "stalls", "illegal moves", "losses on time", "bad replies"};
     for (size_t e2 = 0; e2 < 2; e2++) {
         t += "  faults of " + r.names[e2] + ":";
-        for (size_t k = 0; k < 4; k++)
+        for (size_t k = 0; k < FAULTKINDS; k++)
             t += std::string(k ? "," : "") + " " + kinds[k] + " " + std::to_string(r.faults[k][e2]);
         t += "\n";
     }

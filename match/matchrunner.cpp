@@ -108,6 +108,8 @@ private:
         return o.stall > 0 ? o.stall : 10 * budget + 5;
     }
     void fault(MatchGame* r, const GameState& g, int engine, Ending e, const std::string& detail);
+    // The fault a reply that is not a move shows.
+    void fault(MatchGame* r, const GameState& g, int engine, const Reply& reply, const std::string& what = "");
     // The game as the watcher sees it, when there is one.
     void show(const MatchGame& r, const GameState& g, const std::vector<std::string>& moves, const std::string& ending);
 };
@@ -154,6 +156,23 @@ void Slot::fault(MatchGame* r, const GameState& g, int engine, Ending e, const s
     r->detail = detail;
     shared_.note("round " + std::to_string(r->round) + ": " + endingname(e) + " by " + players_[engine].name() +
                  " at " + formatfen(g.position(), side) + ": " + detail);
+    // Whatever state a faulty engine is in (a reply half read, a search
+    // still running), the next game gets a fresh process.
+    players_[engine].kill();
+}
+
+void Slot::fault(MatchGame* r, const GameState& g, int engine, const Reply& reply, const std::string& what)
+{
+    switch (reply.kind) {
+    case ReplyKind::Crash:
+        fault(r, g, engine, Ending::Crash, what + "the process ended (" + shown(reply.text) + ")");
+        break;
+    case ReplyKind::Stall: fault(r, g, engine, Ending::Stall, what + reply.text); break;
+    case ReplyKind::Stray:
+        fault(r, g, engine, Ending::BadReply, what + "wrote '" + shown(reply.text) + "' before it was asked");
+        break;
+    default: fault(r, g, engine, Ending::Illegal, what + "replied '" + shown(reply.text) + "'"); break;
+    }
 }
 
 bool Slot::play(MatchGame* r, std::string* error)
@@ -170,16 +189,19 @@ bool Slot::play(MatchGame* r, std::string* error)
     bool clocked = o.clockbase > 0;
     double clock[3] = {0, o.clockbase, o.clockbase};
     for (int e = 0; e < 2; e++) {
-        std::string why;
-        if (!players_[e].newgame(limitfor(o.movetime), &why)) {
-            // Blame goes to the side that failed, as if on its move.
-            int colour = (e == engineof[BLACK]) ? BLACK : WHITE;
-            GameState asif(g.position(), colour, 0);
-            std::string how = players_[e].kill();
-            fault(r, asif, e, Ending::Crash, "did not start a new game: " + (why.empty() ? how : why));
-            r->played = true;
-            return true;
-        }
+        Reply reply = players_[e].newgame(limitfor(o.movetime));
+        if (reply.kind == ReplyKind::Move)
+            continue;
+        // Blame goes to the side that failed, as if on its move, and the
+        // fault is the one it made.
+        int colour = (e == engineof[BLACK]) ? BLACK : WHITE;
+        GameState asif(g.position(), colour, 0);
+        if (reply.kind == ReplyKind::Protocol)
+            fault(r, asif, e, Ending::BadReply, "answered newgame with '" + shown(reply.text) + "'");
+        else
+            fault(r, asif, e, reply, "did not start a new game: ");
+        r->played = true;
+        return true;
     }
     std::vector<std::string> notation;
     show(*r, g, notation, "");
@@ -202,17 +224,8 @@ bool Slot::play(MatchGame* r, std::string* error)
             budget = std::max(0.01, std::min(clock[side] / 30 + o.clockincrement, clock[side] / 2));
         std::string fen = formatfen(g.position(), side);
         Reply reply = players_[e].go(fen, budget, limitfor(budget));
-        if (reply.kind == ReplyKind::Crash) {
-            fault(r, g, e, Ending::Crash, "the process ended (" + shown(reply.text) + ")");
-            break;
-        }
-        if (reply.kind == ReplyKind::Stall) {
-            players_[e].kill();
-            fault(r, g, e, Ending::Stall, reply.text);
-            break;
-        }
-        if (reply.kind == ReplyKind::Protocol) {
-            fault(r, g, e, Ending::Illegal, "replied '" + shown(reply.text) + "'");
+        if (reply.kind != ReplyKind::Move) {
+            fault(r, g, e, reply);
             break;
         }
         std::vector<Move> legal = g.legal();
@@ -240,6 +253,16 @@ bool Slot::play(MatchGame* r, std::string* error)
     }
     r->moves = g.moves();
     r->played = true;
+    // A line left unread after the game's last reply would be taken for the
+    // answer to the next request: such an engine is started afresh.
+    for (int e = 0; e < 2; e++) {
+        std::string extra = players_[e].stray();
+        if (!extra.empty()) {
+            shared_.note("round " + std::to_string(r->round) + ": " + players_[e].name() + " wrote '" +
+                         shown(extra) + "' after its last reply; it is started afresh");
+            players_[e].kill();
+        }
+    }
     show(*r, g, notation, endingname(r->verdict.ending));
     return true;
 }

@@ -49,11 +49,15 @@ struct MatchGame {
     std::vector<Move> moves;
 };
 
+// The kinds of fault, in the order of the endings from Ending::Crash on:
+// crash, stall, illegal move, loss on time, bad reply.
+constexpr int FAULTKINDS = 5;
+
 struct MatchResult {
     std::vector<MatchGame> games;  // in schedule order; unplayed ones when stopped early
     GameCounts counts;              // engine A's
     Pentanomial pairs;              // pairs whose two games are both done
-    std::array<std::array<int, 2>, 4> faults{};  // [crash, stall, illegal, time][engine]
+    std::array<std::array<int, 2>, FAULTKINDS> faults{};  // [kind][engine]
     std::array<std::string, 2> names;
     bool sprtstopped = false;
     double seconds = 0;

@@ -74,10 +74,27 @@ bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limi
     return true;
 }
 
+std::string Player::stray()
+{
+    std::string line;
+    while (child_.running() && child_.readline(0, &line) == ReadStatus::Line)
+        if (line.rfind("info", 0) != 0)
+            return line.empty() ? std::string("(an empty line)") : line;
+    return "";
+}
+
 Reply Player::ask(const std::string& command, double limit)
 {
     auto begin = std::chrono::steady_clock::now();
     Reply r;
+    // A line already waiting belongs to no request of ours: the last reply
+    // had more than one line, and this one would be misread.
+    std::string early = stray();
+    if (!early.empty()) {
+        r.kind = ReplyKind::Stray;
+        r.text = early;
+        return r;
+    }
     if (!child_.send(command)) {
         r.kind = ReplyKind::Crash;
         r.text = child_.stop();
@@ -106,13 +123,12 @@ Reply Player::ask(const std::string& command, double limit)
     }
 }
 
-bool Player::newgame(double limit, std::string* error)
+Reply Player::newgame(double limit)
 {
     Reply r = ask("newgame", limit);
-    if (r.kind == ReplyKind::Move && r.text == "ok")
-        return true;
-    *error = r.text;
-    return false;
+    if (r.kind == ReplyKind::Move && r.text != "ok")
+        r.kind = ReplyKind::Protocol;
+    return r;
 }
 
 namespace {

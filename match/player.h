@@ -29,7 +29,10 @@ struct PlayerPlace {
     int cpu = -1;
 };
 
-enum class ReplyKind { Move, Crash, Stall, Protocol };
+// Move: a line came (for go, a move); Protocol: go got something else;
+// Stray: a line the engine wrote before it was asked, left over from an
+// earlier reply.
+enum class ReplyKind { Move, Crash, Stall, Protocol, Stray };
 
 struct Reply {
     ReplyKind kind = ReplyKind::Protocol;
@@ -46,7 +49,8 @@ public:
     bool running() const { return child_.running(); }
     const std::string& name() const { return name_; }
 
-    bool newgame(double limit, std::string* error);
+    // Move when the engine answered "ok"; a wrong answer is Protocol.
+    Reply newgame(double limit);
     Reply go(const std::string& fen, double seconds, double limit);
     // A move from a search to a fixed depth ("go FEN depth D"), with the
     // search's value: an engine that cannot search by depth replies with
@@ -59,6 +63,9 @@ public:
     void quit();
     // Kills it after a fault; says how its process ended.
     std::string kill() { return child_.stop(); }
+    // A line other than "info" that the engine wrote unasked, waiting to be
+    // read; empty when there is none.
+    std::string stray();
 
 private:
     ChildProcess child_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -165,9 +166,10 @@ ReadStatus ChildProcess::readline(double seconds, std::string* line)
         }
         if (out_ < 0)
             return ReadStatus::Closed;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left <= 0)
-            return ReadStatus::Timeout;
+        // Past the deadline (or asked not to wait) we still look once at
+        // what is there.
+        auto left = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count());
         pollfd fd{out_, POLLIN, 0};
         int r = poll(&fd, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR)

@@ -43,8 +43,9 @@ bool playselfplaygame(Player& player, const Opening& opening, const GameSetup& s
     GameState g(opening.position, opening.colour, rules.maxplies);
     for (const Move& m : setup.moves)
         g.play(m);
-    if (!player.newgame(rules.limit, error)) {
-        *error = "the engine did not start a new game: " + *error;
+    Reply started = player.newgame(rules.limit);
+    if (started.kind != ReplyKind::Move) {
+        *error = "the engine did not start a new game: " + started.text;
         return false;
     }
     for (;;) {

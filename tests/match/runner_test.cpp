@@ -144,6 +144,48 @@ TEST_F(Runner, AFaultyEngineLosesItsGameAndTheMatchGoesOn)
     unsetenv("TOLM_MOCK_CRASHAT");
 }
 
+// A reply that does not fit is a fault of the game it comes in, and the
+// engine is started afresh for the next: its leftovers are never read as the
+// answer to the next game's requests, and a failed "newgame" is scored as
+// the fault it was. Each mock misbehaves in every process it runs in, so
+// both games go to A, each for B's own fault.
+TEST_F(Runner, AReplyThatDoesNotFitIsAFaultOfItsGame)
+{
+    struct Case {
+        const char* name;
+        EngineSpec b;
+        double stall;
+        Ending ending;
+        const char* detail;
+    } cases[] = {
+        {"move, then the move on a second line", mock("twolines"), 0, Ending::Illegal, "replied 'move'"},
+        {"the move twice", mock("extra"), 0, Ending::BadReply, "before it was asked"},
+        {"newgame answered wrongly", mock("newgamebad", {"1"}), 0, Ending::BadReply,
+         "answered newgame with 'error not now'"},
+        {"no answer to newgame", mock("newgamehang", {"1"}), 1.0, Ending::Stall, "did not start a new game: no reply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchOptions o = options(mock("first"), c.b, {deckopening(0)});
+        o.stall = c.stall;
+        MatchResult r;
+        std::string error;
+        ASSERT_TRUE(runmatch(o, &r, &error)) << error;
+        for (const MatchGame& g : r.games) {
+            SCOPED_TRACE(g.round);
+            EXPECT_TRUE(g.played);
+            EXPECT_EQ(g.verdict.ending, c.ending) << endingname(g.verdict.ending) << ": " << g.detail;
+            EXPECT_EQ(g.faulty, 1);
+            EXPECT_EQ(apoints(g), 1);
+            EXPECT_NE(g.detail.find(c.detail), std::string::npos) << g.detail;
+        }
+        size_t kind = static_cast<size_t>(c.ending) - static_cast<size_t>(Ending::Crash);
+        EXPECT_EQ(r.faults[kind][1], 2);
+        EXPECT_EQ(r.faults[0][1] + r.faults[0][0], c.ending == Ending::Crash ? 2 : 0);
+        EXPECT_NE(resulttable(r, o).find("bad replies"), std::string::npos);
+    }
+}
+
 TEST_F(Runner, ASlowEngineWithoutAMarginIsNotFlagged)
 {
     MatchOptions o = options(mock("first"), mock("slow", {"3", "0.3"}), {deckopening(1)});
@@ -194,7 +236,7 @@ TEST_F(Runner, GamesEndByTheRules)
         if (c.plies >= 0) {
             EXPECT_EQ(r.games[0].moves.size(), static_cast<size_t>(c.plies));
         }
-        EXPECT_EQ(r.faults, (std::array<std::array<int, 2>, 4>{}));
+        EXPECT_EQ(r.faults, (std::array<std::array<int, 2>, FAULTKINDS>{}));
     }
 }
 
@@ -238,7 +280,7 @@ TEST_F(Runner, TolmAgainstItselfPlaysCleanGamesThatReadBack)
     std::string error;
     ASSERT_TRUE(runmatch(o, &r, &error)) << error;
     ASSERT_EQ(r.games.size(), 40u);
-    EXPECT_EQ(r.faults, (std::array<std::array<int, 2>, 4>{}));
+    EXPECT_EQ(r.faults, (std::array<std::array<int, 2>, FAULTKINDS>{}));
     EXPECT_EQ(r.counts.wins + r.counts.draws + r.counts.losses, 40);
     EXPECT_EQ(r.pairs.total(), 20);
 

@@ -1,7 +1,8 @@
 // A protocol engine for the match runner's tests. It plays the first
 // legal move in generation order and misbehaves as told on its command
 // line: mockengine MODE [N [SECONDS]], acting up from its N-th move request
-// (default 3) on, counted in each process.
+// (default 3) on, or for the newgame modes its N-th "newgame", counted in
+// each process.
 //   first      never misbehaves
 //   crash      aborts
 //   hang       stops answering
@@ -10,10 +11,18 @@
 //   slow       sleeps SECONDS (default 1) before answering
 //   short      writes captures by their first and last squares only
 //   silent     never greets
+//   twolines   answers "move" alone, then the move on a second line
+//   extra      answers the move, then the same line again
+//   newgamebad answers "newgame" with something other than "ok"
+//   newgamehang stops answering at "newgame"
+//   pid FILE   (as N) writes its process id, and that of a child it
+//              starts, to FILE, and plays as first; the child sleeps
+//   where FILE writes its working folder to FILE and plays as first
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -37,6 +46,7 @@ int main(int argc, char** argv)
     initbitcount();
     std::string mode = argc > 1 ? argv[1] : "first";
     int at = argc > 2 ? std::atoi(argv[2]) : 3;
+    int newgames = 0;
     double seconds = argc > 3 ? std::atof(argv[3]) : 1.0;
     int requests = 0;
     std::string line;
@@ -47,8 +57,27 @@ int main(int argc, char** argv)
         if (verb == "hello") {
             if (mode == "silent")
                 pause();
+            if ((mode == "pid" || mode == "where") && argc > 2) {
+                std::ofstream out(argv[2]);
+                if (mode == "where") {
+                    char folder[4096];
+                    out << (getcwd(folder, sizeof folder) ? folder : "?") << "\n";
+                } else {
+                    pid_t child = fork();
+                    if (child == 0)
+                        for (;;)
+                            pause();
+                    out << getpid() << " " << child << "\n";
+                }
+            }
             say("hello Mock " + mode);
-        } else if (verb == "set" || verb == "newgame") {
+        } else if (verb == "newgame") {
+            bool now = ++newgames >= at;
+            if (now && mode == "newgamehang")
+                for (;;)
+                    pause();
+            say(now && mode == "newgamebad" ? "error not now" : "ok");
+        } else if (verb == "set") {
             say("ok");
         } else if (verb == "quit") {
             return 0;
@@ -82,7 +111,11 @@ int main(int argc, char** argv)
             std::string move = n > 0 ? movenotation(p, colour, list[0]) : "none";
             if (mode == "short" && move.find('x') != std::string::npos)
                 move = move.substr(0, move.find('x')) + move.substr(move.rfind('x'));
+            if (now && mode == "twolines")
+                say("move");
             say("move " + move);
+            if (now && mode == "extra")
+                say("move " + move);
         } else {
             say("error unknown command");
         }
