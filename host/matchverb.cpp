@@ -22,8 +22,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool isfile(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// The first executable file of that name in the folders of PATH.
+fs::path onpath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+        if (isfile(candidate) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 // A library or a program: a name without a folder is looked for here, then
-// beside the command (where libtolm.so is built).
+// beside the command (where libtolm.so is built), and a program then on
+// PATH, as a shell would. The engine runs in a folder of its own, so a
+// program's arguments that name files here are passed as absolute paths.
 bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
 {
     std::istringstream words(text);
@@ -35,23 +57,31 @@ bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
         *error = "an engine is a library or a program";
         return false;
     }
-    fs::path found = path;
-    if (path.find('/') == std::string::npos && !fs::exists(found)) {
-        fs::path beside = besidecommand(path);
-        if (fs::exists(beside))
-            found = beside;
-    }
-    if (!fs::exists(found)) {
-        *error = "no engine " + path;
-        return false;
-    }
-    spec->path = fs::absolute(found).string();
-    std::string name = found.filename().string();
+    std::string name = fs::path(path).filename().string();
     spec->library = name.size() > 3 && (name.rfind(".so") == name.size() - 3 || name.find(".so.") != std::string::npos);
-    if (spec->library && !spec->args.empty()) {
-        *error = "a library takes no arguments: " + text;
+    fs::path found = path;
+    if (path.find('/') == std::string::npos && !isfile(found)) {
+        fs::path beside = besidecommand(path);
+        if (isfile(beside))
+            found = beside;
+        else if (!spec->library && !onpath(path).empty())
+            found = onpath(path);
+    }
+    if (!isfile(found)) {
+        *error = "no engine " + shown(path) + (spec->library || path.find('/') != std::string::npos
+                                                     ? ""
+                                                     : " here, beside tolm or on PATH");
         return false;
     }
+    std::error_code ec;
+    spec->path = fs::absolute(found, ec).string();
+    if (spec->library && !spec->args.empty()) {
+        *error = "a library takes no arguments: " + shown(text);
+        return false;
+    }
+    for (std::string& a : spec->args)
+        if (!a.empty() && a[0] != '-' && a[0] != '/' && fs::exists(a, ec))
+            a = fs::absolute(a, ec).string();
     return true;
 }
 
@@ -313,7 +343,7 @@ int matchverb(const Args& args)
     fs::remove_all(work, ec);
     if (!ok) {
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
-        return 1;
+        return result.enginefailed ? EXIT_NOENGINE : 1;
     }
     std::printf("%s", resulttable(result, o).c_str());
     std::printf("games in %s, faults and their positions in %s\n", o.pdnpath.c_str(), o.logpath.c_str());

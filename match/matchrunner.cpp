@@ -338,8 +338,10 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         own.library = true;
         own.datafolder = o.adjudicatordata;
         PlayerPlace place{o.command, o.workfolder + "/adjudicator", -1};
-        if (!shared.adjudicator.start(own, place, 30, error))
+        if (!shared.adjudicator.start(own, place, 30, error)) {
+            result->enginefailed = true;
             return false;
+        }
         shared.adjudicating = true;
     }
 
@@ -361,8 +363,10 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     }
     // The names come from the engines' greetings: start one slot first so
     // that a bad engine fails before anything is scheduled.
-    if (!slotlist[0]->startboth(error))
+    if (!slotlist[0]->startboth(error)) {
+        result->enginefailed = true;
         return false;
+    }
     result->names = {slotlist[0]->name(0), slotlist[0]->name(1)};
     if (result->names[0] == result->names[1]) {
         result->names[0] += " A";
@@ -402,6 +406,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
                 if (!s->play(&record, &why)) {
                     std::lock_guard<std::mutex> lock(mutex);
                     failure = why;
+                    result->enginefailed = true;
                     stop = true;
                     changed.notify_all();
                     break;

@@ -61,6 +61,7 @@ struct MatchResult {
     std::array<std::string, 2> names;
     bool sprtstopped = false;
     double seconds = 0;
+    bool enginefailed = false;      // the match could not go on: an engine would not start
 };
 
 // Plays the match; false with the reason when it could not be played (an

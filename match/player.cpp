@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "notation/shown.h"
@@ -36,6 +38,30 @@ bool makeview(const EngineSpec& spec, const std::string& folder, std::string* er
     return true;
 }
 
+// The last line an engine wrote to its standard error since offset start, as
+// a short printable text: why it would not start (a library the loader
+// refused, say).
+std::string lastwords(const std::string& path, std::streamoff start)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "";
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size <= start)
+        return "";
+    std::streamoff from = std::max<std::streamoff>(start, size - 4096);
+    in.seekg(from);
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    tail.resize(static_cast<size_t>(in.gcount()));
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+        tail.pop_back();
+    size_t newline = tail.rfind('\n');
+    std::string line = newline == std::string::npos ? tail : tail.substr(newline + 1);
+    return shown(line, 300);
+}
+
 }  // namespace
 
 bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limit, std::string* error)
@@ -43,8 +69,15 @@ bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limi
     ChildSpawn s;
     s.cpu = place.cpu;
     s.stderrfile = place.folder + "/stderr.log";
+    // Every engine runs in its own folder: what it writes there stays
+    // apart from the other engines' and from the folder of the match.
+    s.folder = place.folder;
     std::error_code ec;
     fs::create_directories(place.folder, ec);
+    if (ec) {
+        *error = "cannot make " + shown(place.folder) + ": " + ec.message();
+        return false;
+    }
     if (spec.library) {
         if (!makeview(spec, place.folder, error))
             return false;
@@ -54,12 +87,20 @@ bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limi
         s.argv = {spec.path};
         s.argv.insert(s.argv.end(), spec.args.begin(), spec.args.end());
     }
+    // The file gathers every run of this player; only this run's words count.
+    std::streamoff written = static_cast<std::streamoff>(fs::file_size(s.stderrfile, ec));
+    if (ec)
+        written = 0;
     if (!child_.start(s, error))
         return false;
     Reply r = ask("hello", limit);
     if (r.kind != ReplyKind::Move || r.text.rfind("hello", 0) != 0) {
-        *error = "the engine did not greet: " + (r.text.empty() ? child_.stop() : r.text);
-        child_.stop();
+        std::string how = r.kind == ReplyKind::Move ? "it answered '" + shown(r.text) + "'" : r.text;
+        std::string ended = child_.stop();
+        if (r.kind == ReplyKind::Stall)
+            how += ", " + ended;
+        std::string said = lastwords(s.stderrfile, written);
+        *error = "the engine did not greet (" + how + ")" + (said.empty() ? "" : ": " + said);
         return false;
     }
     name_ = spec.name.empty() ? (r.text.size() > 6 ? r.text.substr(6) : spec.path) : spec.name;

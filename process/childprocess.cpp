@@ -19,6 +19,9 @@ namespace {
 // child printing without end cannot exhaust our memory.
 constexpr size_t MAXLINE = 65536;
 
+// How often a wait for a line looks whether the child is still alive.
+constexpr long long DEATHCHECKMS = 100;
+
 void ignoresigpipe()
 {
     // A child that dies while we write to it must not kill the runner.
@@ -170,12 +173,21 @@ ReadStatus ChildProcess::readline(double seconds, std::string* line)
         // what is there.
         auto left = std::max<long long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count());
+        // In short slices: a child that died while something it started
+        // holds the pipe open must not pass for one that thinks.
         pollfd fd{out_, POLLIN, 0};
-        int r = poll(&fd, 1, static_cast<int>(left));
+        int r = poll(&fd, 1, static_cast<int>(std::min<long long>(left, DEATHCHECKMS)));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r == 0)
+        if (r == 0 && pid_ > 0 && ended()) {
+            close(out_);
+            out_ = -1;
+            continue;
+        }
+        if (r == 0 && left <= DEATHCHECKMS)
             return ReadStatus::Timeout;
+        if (r == 0)
+            continue;
         char chunk[4096];
         ssize_t n = read(out_, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
@@ -206,16 +218,24 @@ std::string ChildProcess::howended(int status) const
     return "ended";
 }
 
+bool ChildProcess::ended() const
+{
+    siginfo_t info{};
+    // WNOWAIT leaves it unreaped: its process id, which is its group's,
+    // stays ours until the group is ended.
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+}
+
 std::string ChildProcess::stop()
 {
     if (pid_ <= 0)
         return "not running";
+    // The whole group: whatever the child started goes with it.
+    kill(-pid_, SIGKILL);
     int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == 0) {
-        kill(pid_, SIGKILL);
-        r = waitpid(pid_, &status, 0);
-    }
+    pid_t r;
+    while ((r = waitpid(pid_, &status, 0)) < 0 && errno == EINTR)
+        ;
     pid_ = -1;
     closepipes();
     return r > 0 ? howended(status) : "lost";
@@ -231,14 +251,9 @@ std::string ChildProcess::finish(double seconds)
     }
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
     while (clock::now() < deadline) {
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            pid_ = -1;
-            closepipes();
-            return howended(status);
-        }
+        if (ended())
+            return stop();
         usleep(5000);
     }
     return stop();

@@ -36,7 +36,8 @@ public:
     // The next line of its output, waiting at most seconds.
     ReadStatus readline(double seconds, std::string* line);
 
-    // Kills the child if it still runs and collects it; the text says how it
+    // Kills the child if it still runs, and every process of its group (it
+    // runs in a group of its own), and collects it; the text says how it
     // ended ("exit status 1", "killed by signal 11").
     std::string stop();
 
@@ -48,5 +49,6 @@ private:
     int in_ = -1, out_ = -1;  // our ends: its stdin, its stdout
     std::string buffer_;
     std::string howended(int status) const;
+    bool ended() const;  // it has exited, not yet collected
     void closepipes();
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "board/bitcount.h"
 #include "board/hashkeys.h"
@@ -183,6 +186,45 @@ TEST_F(Runner, AReplyThatDoesNotFitIsAFaultOfItsGame)
         EXPECT_EQ(r.faults[kind][1], 2);
         EXPECT_EQ(r.faults[0][1] + r.faults[0][0], c.ending == Ending::Crash ? 2 : 0);
         EXPECT_NE(resulttable(r, o).find("bad replies"), std::string::npos);
+    }
+}
+
+// A program engine runs in its player's folder, not the runner's, and what
+// it starts ends with it: when it quits at the end of the match and when it
+// crashes in the middle of a game.
+TEST_F(Runner, AnEngineRunsInAFolderOfItsOwnAndTakesItsChildrenAlong)
+{
+    MatchOptions where = options(mock("first"), mock("where", {folder + "/where"}), {deckopening(0)});
+    MatchResult r;
+    std::string error;
+    ASSERT_TRUE(runmatch(where, &r, &error)) << error;
+    std::string seen = readfile(folder + "/where");
+    EXPECT_EQ(seen.rfind(fs::canonical(where.workfolder).string() + "/slot0-b", 0), 0u) << seen;
+
+    for (const char* how : {"quits", "crash"}) {
+        SCOPED_TRACE(how);
+        fs::remove(folder + "/pids");
+        MatchOptions o = options(mock("first"), mock("pid", {folder + "/pids", how}), {deckopening(0)});
+        o.openings.resize(1);
+        ASSERT_TRUE(runmatch(o, &r, &error)) << error;
+        if (std::string(how) == "crash") {
+            EXPECT_EQ(r.games[0].verdict.ending, Ending::Crash);
+        }
+        std::istringstream pids(readfile(folder + "/pids"));
+        long engine = 0, child = 0;
+        ASSERT_TRUE(pids >> engine >> child);
+        // Gone, or a zombie no one has collected yet.
+        bool gone = false;
+        for (int i = 0; i < 200 && !gone; i++) {
+            std::string stat = readfile("/proc/" + std::to_string(child) + "/stat");
+            size_t paren = stat.rfind(')');
+            gone = stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
+            if (!gone)
+                usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "the engine's child " << child << " outlived it";
+        if (!gone)
+            kill(static_cast<pid_t>(child), SIGKILL);
     }
 }
 

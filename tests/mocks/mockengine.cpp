@@ -15,8 +15,9 @@
 //   extra      answers the move, then the same line again
 //   newgamebad answers "newgame" with something other than "ok"
 //   newgamehang stops answering at "newgame"
-//   pid FILE   (as N) writes its process id, and that of a child it
-//              starts, to FILE, and plays as first; the child sleeps
+//   pid FILE [crash]  (FILE for N) writes its process id, and that of a
+//              child it starts, to FILE, and plays as first (or crashes at
+//              its third move); the child sleeps
 //   where FILE writes its working folder to FILE and plays as first
 #include <unistd.h>
 
@@ -93,6 +94,8 @@ int main(int argc, char** argv)
             int n = legalmoves(p, colour, list);
             bool now = ++requests >= at;
             if (now && mode == "crash")
+                std::abort();
+            if (mode == "pid" && argc > 3 && std::string(argv[3]) == "crash" && requests >= 3)
                 std::abort();
             if (now && mode == "hang")
                 for (;;)
