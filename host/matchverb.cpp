@@ -164,8 +164,9 @@ void applyengineline(const EngineLine& l, EngineSpec* s)
         s->options.push_back({"book", l.book == "on" ? "3" : "0"});
     if (!l.database.empty())
         s->database = l.database == "on";
+    std::error_code ec;
     if (!l.data.empty())
-        s->datafolder = fs::absolute(l.data).string();
+        s->datafolder = fs::absolute(l.data, ec).string();
     if (!l.name.empty())
         s->name = l.name;
 }
@@ -242,6 +243,12 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
     addengineline(line, "b-", &enginelines[2]);
     if (!line.read(args, status))
         return false;
+    // The protocol's budgets are in milliseconds at least: less would be
+    // sent as 0 and cost every engine its game.
+    if (line.app.count("--time") > 0 && o.movetime < 0.001) {
+        *status = line.refuse("--time takes at least 0.001 seconds, not " + std::to_string(o.movetime));
+        return false;
+    }
     o.pin = !nopin;
     o.status = !quiet;
     o.maxplies = 2 * maxmoves;
@@ -283,7 +290,18 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
         if (o.engines[e].datafolder.empty())
             o.engines[e].datafolder = datafolderpath();
     }
-    if (o.adjudicate && !fs::exists(datafolderpath() + "/db/db2.idx")) {
+    // The data folders are refused as every verb refuses its own: one the
+    // engines could not enter would leave them without book and database
+    // without a word.
+    std::vector<std::string> folders = {datafolderpath(), o.engines[0].datafolder, o.engines[1].datafolder};
+    for (const std::string& f : folders) {
+        std::error_code ec;
+        if (!fs::is_directory(f, ec) || access(f.c_str(), X_OK) != 0) {
+            *status = fail("cannot enter the data folder " + shown(f, 200));
+            return false;
+        }
+    }
+    if (o.adjudicate && !isfile(datafolderpath() + "/db/db2.idx")) {
         *status = line.refuse("--adjudicate needs an endgame database in " + shown(datafolderpath(), 200) + "/db");
         return false;
     }
@@ -312,9 +330,7 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
     return true;
 }
 
-}  // namespace
-
-int matchverb(const Args& args)
+int playmatch(const Args& args)
 {
     MatchOptions o;
     int status;
@@ -342,10 +358,27 @@ int matchverb(const Args& args)
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!ok) {
+        // A match ended by a file that could not be written still shows
+        // what was played.
+        if (!result.enginefailed && result.counts.wins + result.counts.draws + result.counts.losses > 0)
+            std::printf("%s", resulttable(result, o).c_str());
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
         return result.enginefailed ? EXIT_NOENGINE : 1;
     }
     std::printf("%s", resulttable(result, o).c_str());
     std::printf("games in %s, faults and their positions in %s\n", o.pdnpath.c_str(), o.logpath.c_str());
     return 0;
+}
+
+}  // namespace
+
+int matchverb(const Args& args)
+{
+    // Every file operation of the runner reports its errors; this is the
+    // last guard, so that one missed still ends in a line, not an abort.
+    try {
+        return playmatch(args);
+    } catch (const fs::filesystem_error& e) {
+        return fail(shown(e.what(), 300));
+    }
 }

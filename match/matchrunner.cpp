@@ -7,8 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -45,11 +48,51 @@ std::vector<int> allowedcpus()
     return cpus;
 }
 
+// "cannot write FILE: the reason", from errno just after the failed write.
+std::string writefailure(const std::string& path)
+{
+    int code = errno;
+    return "cannot write " + shown(path, 200) + (code ? std::string(": ") + std::strerror(code) : std::string());
+}
+
+// Writes text to a new file in the first folder that takes it (the folder
+// the match was started from, then the temporary folder); the file's path,
+// or empty when none would.
+std::string keepelsewhere(const std::string& text, const std::string& suffix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    for (std::string folder : {std::string("."), std::string(tmp && *tmp ? tmp : "/tmp")}) {
+        std::string name = folder + "/tolm-match-XXXXXX" + suffix;
+        int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+        if (fd < 0)
+            continue;
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        if (close(fd) == 0 && done == text.size()) {
+            std::error_code ec;
+            std::string full = std::filesystem::absolute(name, ec).lexically_normal().string();
+            return ec ? name : full;
+        }
+        unlink(name.c_str());
+    }
+    return "";
+}
+
 // What every slot shares: the options, the log, the adjudicator.
 struct Shared {
     const MatchOptions& options;
     std::mutex logmutex;
     std::ofstream log;
+    std::string logpath;
+    std::vector<std::string> loglines;  // every line, to keep elsewhere when the log fails
+    std::string logfailure;             // why the log could not be written; empty while it can
     std::mutex adjudicatormutex;
     Player adjudicator;
     bool adjudicating = false;
@@ -59,7 +102,18 @@ struct Shared {
     void note(const std::string& line)
     {
         std::lock_guard<std::mutex> lock(logmutex);
-        log << line << std::endl;
+        loglines.push_back(line);
+        if (!logfailure.empty())
+            return;
+        log << line << '\n';
+        log.flush();
+        if (!log)
+            logfailure = writefailure(logpath);
+    }
+    std::string failure()
+    {
+        std::lock_guard<std::mutex> lock(logmutex);
+        return logfailure;
     }
 
     // The database's verdict on the position, Ending::None when it has none.
@@ -276,6 +330,7 @@ public:
     {
         // Only a file, a terminal or a pipe someone reads: never a FIFO
         // that waits for ever or a device.
+        path_ = path;
         std::string why;
         int fd = openforwriting(path, O_TRUNC, true, &why);
         if (fd < 0) {
@@ -287,26 +342,44 @@ public:
         out_.open(path, std::ios::binary | std::ios::app);
         close(fd);
         if (!out_) {
-            *error = "cannot write " + shown(path, 200);
+            *error = writefailure(path);
             return false;
         }
         return true;
     }
     // At the end (all), a match stopped early leaves gaps: the games after
-    // one that was not played are written too.
+    // one that was not played are written too. Once a write has failed,
+    // nothing more is written there.
     void flush(const std::vector<MatchGame>& games, const std::array<std::string, 2>& names,
                const MatchOptions& options, bool all = false)
     {
+        if (!failure_.empty())
+            return;
         for (; next_ < games.size() && (games[next_].played || all); next_++)
             if (games[next_].played)
                 out_ << formatpdn(gamepdn(games[next_], names, options));
         out_.flush();
+        if (!out_)
+            failure_ = writefailure(path_);
     }
+    const std::string& failure() const { return failure_; }
 
 private:
     std::ofstream out_;
+    std::string path_;
+    std::string failure_;
     size_t next_ = 0;
 };
+
+// Every game played, in schedule order, as one PDN text.
+std::string allgames(const MatchResult& r, const MatchOptions& o)
+{
+    std::string text;
+    for (const MatchGame& g : r.games)
+        if (g.played)
+            text += formatpdn(gamepdn(g, r.names, o));
+    return text;
+}
 
 }  // namespace
 
@@ -317,6 +390,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     std::error_code ec;
     std::filesystem::create_directories(o.workfolder, ec);
     Shared shared(o);
+    shared.logpath = o.logpath;
     std::string why;
     int logfd = openforwriting(o.logpath, O_APPEND, true, &why);
     if (logfd < 0) {
@@ -326,7 +400,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     shared.log.open(o.logpath, std::ios::app);
     close(logfd);
     if (!shared.log) {
-        *error = "cannot write " + shown(o.logpath, 200);
+        *error = writefailure(o.logpath);
         return false;
     }
     PdnWriter pdn;
@@ -441,6 +515,11 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
                 finished = true;
             }
             pdn.flush(result->games, result->names, o);
+            // A file that cannot take the games or the faults ends the
+            // match: the games in play finish, and what there is goes
+            // elsewhere below.
+            if (!pdn.failure().empty() || !shared.failure().empty())
+                stop = true;
             tally(result);
             long done = result->counts.wins + result->counts.draws + result->counts.losses;
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -465,8 +544,25 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     tally(result);
     pdn.flush(result->games, result->names, o, true);
     result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (!failure.empty()) {
-        *error = failure;
+    std::vector<std::string> reasons;
+    if (!failure.empty())
+        reasons.push_back(failure);
+    if (!pdn.failure().empty()) {
+        std::string kept = keepelsewhere(allgames(*result, o), ".pdn");
+        reasons.push_back(pdn.failure() + (kept.empty() ? "; the games could not be kept anywhere"
+                                                        : "; the games played are kept in " + kept));
+    }
+    if (!shared.failure().empty()) {
+        std::string lines;
+        for (const std::string& line : shared.loglines)
+            lines += line + "\n";
+        std::string kept = keepelsewhere(lines, ".log");
+        reasons.push_back(shared.failure() + (kept.empty() ? "; the log could not be kept anywhere"
+                                                           : "; the log is kept in " + kept));
+    }
+    if (!reasons.empty()) {
+        for (size_t i = 0; i < reasons.size(); i++)
+            *error += (i ? "; " : "") + reasons[i];
         return false;
     }
     return true;

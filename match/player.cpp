@@ -26,14 +26,17 @@ bool makeview(const EngineSpec& spec, const std::string& folder, std::string* er
         *error = "cannot make " + folder + ": " + ec.message();
         return false;
     }
-    std::string data = spec.datafolder.empty() ? fs::current_path().string() : spec.datafolder;
+    // Every call with an error code: a folder that cannot be read is one
+    // without files to see, never an exception.
+    std::string data = spec.datafolder.empty() ? fs::current_path(ec).string() : spec.datafolder;
     for (const char* sub : {"engines", "db"}) {
         fs::path link = fs::path(folder) / sub;
         fs::remove(link, ec);
         if (std::string(sub) == "db" && !spec.database)
             continue;
-        if (fs::exists(fs::path(data) / sub))
-            fs::create_directory_symlink(fs::absolute(fs::path(data) / sub), link, ec);
+        fs::path target = fs::absolute(fs::path(data) / sub, ec);
+        if (!ec && fs::exists(target, ec))
+            fs::create_directory_symlink(target, link, ec);
     }
     return true;
 }

@@ -58,3 +58,73 @@ TEST_F(MatchVerb, ALibraryThatCannotBeLoadedSaysWhy)
     EXPECT_NE(r.err.find("too short"), std::string::npos) << r.err;
     EXPECT_EQ(linecount(r.err), 1u) << r.err;
 }
+
+// What cannot be played is refused in one line before a game starts: a
+// time a move the protocol cannot send, a data folder no engine could
+// enter, files that cannot be read (a looping link made the runner abort
+// with an uncaught filesystem error).
+TEST_F(MatchVerb, RefusesWhatCannotBePlayedInOneLine)
+{
+    fs::create_symlink("loop", folder + "/loop");
+    struct Case {
+        std::string before, after;  // around the verb
+        int status;
+        const char* says;
+    } cases[] = {
+        {"", "--time 0.0005", 2, "--time takes at least 0.001 seconds"},
+        {"", "--time 0.0009999", 2, "--time"},
+        {"--data loop", "", 2, "cannot enter the data folder"},
+        {"--data no/such/folder", "", 2, "cannot enter the data folder"},
+        {"", "--a-data loop", 2, "cannot enter the data folder"},
+        {"", "--b-data no/such/folder", 2, "cannot enter the data folder"},
+        {"", "--openings loop", 2, "loop"},
+        {"", "--openings loop/deck.txt", 2, "loop/deck.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before + " " + c.after);
+        CommandResult r = runtolmin(folder, c.before + " match " + shellword(MOCK + " first") + " " +
+                                                shellword(MOCK + " first") + " --range 1-1 --quiet " + c.after);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(linecount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(folder + "/match.pdn"));
+    }
+    // A millisecond is enough.
+    CommandResult ok = runtolmin(folder, "match " + shellword(MOCK + " first") + " " + shellword(MOCK + " first") +
+                                             " --range 1-1 --quiet --time 0.001 --maxmoves 3");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+// A games file or log that cannot take what is written (a full disk) ends
+// the match with the reason and status 1, and what it would have held is
+// kept in a file of the folder the match was started from, which the
+// message names.
+TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        const char* option;
+        const char* suffix;
+        const char* kept;  // in the file kept
+    } cases[] = {
+        {"--pdn", ".pdn", "[Round \"2\"]"},
+        {"--log", ".log", "crash by Mock crash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        CommandResult r = match(MOCK + " first", MOCK + " crash", std::string(c.option) + " /dev/full");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << r.err;
+        EXPECT_EQ(linecount(r.err), 1u) << r.err;
+        size_t at = r.err.find(" kept in ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        std::string kept = r.err.substr(at + 9);
+        kept.erase(kept.find_last_not_of("\n") + 1);
+        EXPECT_EQ(fs::path(kept).parent_path(), fs::canonical(folder)) << kept;
+        EXPECT_EQ(fs::path(kept).extension(), c.suffix);
+        EXPECT_NE(readfile(kept).find(c.kept), std::string::npos) << readfile(kept);
+        fs::remove(kept);
+    }
+}
