@@ -154,6 +154,23 @@ std::string godepth(const Engine& engine, const std::string& fen, const std::str
     return "move " + movenotation(p, colour, best) + " " + verdict + " value " + std::to_string(value);
 }
 
+// The database's value of a position, read here and handed to the engine in
+// the one form its command reads; an error for what is not a position or
+// an answer that is not a value.
+std::string lookup(const Engine& engine, const std::string& fen)
+{
+    Position p;
+    int colour;
+    std::string error;
+    if (!parsefen(fen, &p, &colour, &error))
+        return "error " + error;
+    bool known = false;
+    std::string value = command(engine, "dblookup " + formatfen(p, colour), &known);
+    if (!known || (value != "win" && value != "loss" && value != "draw" && value != "unknown"))
+        return "error the engine gives no database value: '" + shown(value) + "'";
+    return "value " + value;
+}
+
 }  // namespace
 
 int adapterverb(const Args& args)
@@ -198,8 +215,8 @@ int adapterverb(const Args& args)
                 say(godepth(*engine, fen.substr(0, before), last, &fresh));
             else
                 say(go(*engine, fen, last, &fresh));
-        } else if (verb == "lookup" && !a.empty()) {
-            say("value " + command(*engine, "dblookup " + a));
+        } else if (verb == "lookup") {
+            say(lookup(*engine, b.empty() ? a : a + " " + b));
         } else if (verb == "quit") {
             break;
         } else if (!verb.empty()) {

@@ -73,11 +73,16 @@ int dbinfocommand(char* text)
 
 int dblookupcommand(const char* position, char* text)
 {
-    if (!enginestarted)
-        initengine(text);
     Position p;
     int colour;
-    parseposition(position, &p, &colour);
+    // A position read wrongly would be answered for another one: what is
+    // not a FEN is refused.
+    if (!parsepositionstrict(position, &p, &colour)) {
+        std::snprintf(text, TEXTSIZE, "not a position");
+        return 0;
+    }
+    if (!enginestarted)
+        initengine(text);
     const char* answer = "unknown";
     int pieces = __builtin_popcount(p.bm | p.bk | p.wm | p.wk);
     // The database holds no position with a capture on the board: the

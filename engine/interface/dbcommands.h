@@ -7,7 +7,8 @@
 int dbinfocommand(char* text);
 
 // "dblookup POSITION": win, loss, draw or unknown for the side to move, as
-// the search would find it (no capture for either side).
+// the search would find it (no capture for either side). A POSITION that is
+// not a FEN (parsepositionstrict) is refused: 0, "not a position".
 int dblookupcommand(const char* position, char* text);
 
 // "lastreport": the report line of the last analysis.

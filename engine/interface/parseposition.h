@@ -12,3 +12,11 @@
 // field is an empty list, and a square given twice holds the last piece put
 // there. Reads nothing past the text's terminating NUL.
 void parseposition(const char* text, Position* p, int* colour);
+
+// The FEN of the database lookup, read strictly: "B" or "W", then one list
+// for each colour after its letter (either first), entries split at ','
+// that are a square 1..32 or a range of them ("21-23"), 'K' in front for
+// kings; a full stop may close it. Returns 1 with the position, or 0 when
+// the text is anything else: a malformed entry, a square given twice, a man
+// on the row where it would be a king, more than 12 pieces a side.
+int parsepositionstrict(const char* text, Position* p, int* colour);

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "board/captures.h"
 #include "boardcells.h"
 #include "egdb/database.h"
+#include "interface/enginecommand.h"
 #include "interface/getmove.h"
 #include "notation/fen.h"
+#include "support/positions.h"
 #include "support/reference.h"
 
 namespace {
@@ -107,3 +110,46 @@ TEST_F(WithDatabase, HoldsDrawnEndingsAndCallsThemDraws)
 }
 
 }  // namespace
+
+// The lookup command reads its FEN in full or refuses it: ranges mean what
+// they say (the range form of three white men against one black man was
+// read as one white man, and a win), and what is no position is no answer.
+TEST_F(WithDatabase, TheLookupCommandReadsItsPositionOrRefusesIt)
+{
+    auto lookup = [](const std::string& fen, int* handled) {
+        char reply[TOLM_REPLYSIZE] = "";
+        *handled = enginecommand(("dblookup " + fen).c_str(), reply);
+        return std::string(reply);
+    };
+    int handled = 0;
+    EXPECT_EQ(lookup("B:W21,22,23:B1", &handled), "loss");
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(lookup("B:W21-23:B1", &handled), "loss");
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(lookup("W:W21-23:B1.", &handled), lookup("W:W21,22,23:B1", &handled));
+    for (const char* bad : {"nonsense", "B:W21-23", "B:W21-x:B1", "B:W21,21:B1", "B:W1:B2:W3", "X:W21:B1", "B:W33:B1"}) {
+        SCOPED_TRACE(bad);
+        std::string reply = lookup(bad, &handled);
+        EXPECT_EQ(handled, 0);
+        EXPECT_EQ(reply, "not a position");
+    }
+    // The command answers what the database itself says, for positions of
+    // a random sample that neither side can capture in.
+    int compared = 0;
+    for (const Sample& s : randomsparse(5, 300, TOLM_TESTDB_PIECES)) {
+        if (testcapture(s.position, BLACK) || testcapture(s.position, WHITE))
+            continue;
+        std::string fen = formatfen(s.position, s.colour);
+        std::string expected = "unknown";
+        switch (dblookup(s.position, s.colour == BLACK ? 0 : 1, 0)) {
+        case DB_WIN: expected = "win"; break;
+        case DB_LOSS: expected = "loss"; break;
+        case DB_DRAW: expected = "draw"; break;
+        default: break;
+        }
+        EXPECT_EQ(lookup(fen, &handled), expected) << fen;
+        EXPECT_EQ(handled, 1) << fen;
+        compared++;
+    }
+    EXPECT_GT(compared, 50);
+}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "board/squares.h"
 #include "notation/fen.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
@@ -96,3 +97,96 @@ TEST(ParsePosition, HandMadeCases)
 }
 
 }  // namespace
+
+namespace {
+
+int parsestrict(const std::string& text, Position* p, int* colour)
+{
+    std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+    std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+    return parsepositionstrict(exact.get(), p, colour);
+}
+
+// The FEN with every run of two or more consecutive squares of a kind as a
+// range: "B:W21-23,K30:B1".
+std::string rangedfen(const Position& p, int colour)
+{
+    std::string out = colour == BLACK ? "B" : "W";
+    for (int white = 1; white >= 0; white--) {
+        out += white ? ":W" : ":B";
+        uint32_t men = white ? p.wm : p.bm, kings = white ? p.wk : p.bk;
+        bool first = true;
+        for (int king = 0; king < 2; king++) {
+            uint32_t set = king ? kings : men;
+            for (int sq = 1; sq <= 32; sq++) {
+                if (!(set & squaremask(sq)))
+                    continue;
+                int last = sq;
+                while (last < 32 && (set & squaremask(last + 1)))
+                    last++;
+                if (!first)
+                    out += ',';
+                if (king)
+                    out += 'K';
+                out += std::to_string(sq);
+                if (last > sq) {
+                    out += '-';
+                    out += std::to_string(last);
+                }
+                first = false;
+                sq = last;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The lookup's strict reader agrees with the command's FEN reader, an
+// independent one, on what is a position and which: on the FENs of real
+// and sparse positions, in comma lists and in ranges, and on strings made
+// of FEN characters at random, nearly all of them malformed.
+TEST(ParsePositionStrict, AgreesWithTheCommandsFenReader)
+{
+    std::vector<Sample> samples = randomgames(21, 40, 120);
+    for (const Sample& s : randomsparse(22, 400, 12))
+        samples.push_back(s);
+    std::vector<std::string> texts;
+    for (const Sample& s : samples) {
+        texts.push_back(formatfen(s.position, s.colour));
+        texts.push_back(rangedfen(s.position, s.colour));
+    }
+    const std::string alphabet = "BWKbwk0123456789-,:.";
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 20000; i++) {
+        // Half start from a real FEN and change a character or two.
+        std::string t = i % 2 ? texts[next() % texts.size()] : std::string();
+        if (t.empty())
+            for (uint32_t n = next() % 16; n > 0; n--)
+                t += alphabet[next() % alphabet.size()];
+        for (uint32_t n = 1 + next() % 2; n > 0 && !t.empty(); n--)
+            t[next() % t.size()] = alphabet[next() % alphabet.size()];
+        texts.push_back(t);
+    }
+    texts.insert(texts.end(), {"nonsense", "", "B", "B:W21-23:B1", "B:W21,22,23:B1", "B:W23-21:B1", "B:W21-:B1",
+                               "B:W21,:B1", "B:W,21:B1", "B:W21:W22", "B:W21", "B:W21:B1:B2", "B:W5,5:B1",
+                               "B:W1:B", "B:W:B32", "B:WK1:BK32", "B:W1-13:B20", "B:W21:B1.", "B:W021:B1",
+                               "X:W21:B1", "BB:W21:B1"});
+    int accepted = 0;
+    for (const std::string& t : texts) {
+        Position expected, p;
+        int expectedcolour = 0, colour = 0;
+        std::string error;
+        bool host = parsefen(t, &expected, &expectedcolour, &error);
+        int strict = parsestrict(t, &p, &colour);
+        ASSERT_EQ(strict, host ? 1 : 0) << "'" << t << "': " << error;
+        if (host) {
+            accepted++;
+            EXPECT_TRUE(sameposition(p, expected)) << t;
+            EXPECT_EQ(colour, expectedcolour) << t;
+        }
+    }
+    EXPECT_GT(accepted, 1000);
+}
