@@ -55,13 +55,13 @@ std::string writefailure(const std::string& path)
     return "cannot write " + shown(path, 200) + (code ? std::string(": ") + std::strerror(code) : std::string());
 }
 
-// Writes text to a new file in the first folder that takes it (the folder
-// the match was started from, then the temporary folder); the file's path,
-// or empty when none would.
-std::string keepelsewhere(const std::string& text, const std::string& suffix)
+// Writes text to a new file in the first folder that takes it (first, the
+// folder the match was started from, then the temporary folder); the file's
+// path, or empty when none would.
+std::string keepelsewhere(const std::string& text, const std::string& suffix, const std::string& first)
 {
     const char* tmp = std::getenv("TMPDIR");
-    for (std::string folder : {std::string("."), std::string(tmp && *tmp ? tmp : "/tmp")}) {
+    for (std::string folder : {first, std::string(tmp && *tmp ? tmp : "/tmp")}) {
         std::string name = folder + "/tolm-match-XXXXXX" + suffix;
         int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
         if (fd < 0)
@@ -548,7 +548,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     if (!failure.empty())
         reasons.push_back(failure);
     if (!pdn.failure().empty()) {
-        std::string kept = keepelsewhere(allgames(*result, o), ".pdn");
+        std::string kept = keepelsewhere(allgames(*result, o), ".pdn", o.keepfolder);
         reasons.push_back(pdn.failure() + (kept.empty() ? "; the games could not be kept anywhere"
                                                         : "; the games played are kept in " + kept));
     }
@@ -556,7 +556,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         std::string lines;
         for (const std::string& line : shared.loglines)
             lines += line + "\n";
-        std::string kept = keepelsewhere(lines, ".log");
+        std::string kept = keepelsewhere(lines, ".log", o.keepfolder);
         reasons.push_back(shared.failure() + (kept.empty() ? "; the log could not be kept anywhere"
                                                            : "; the log is kept in " + kept));
     }

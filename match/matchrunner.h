@@ -29,6 +29,7 @@ struct MatchOptions {
     double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
     std::string pdnpath = "match.pdn";
     std::string logpath = "match.log";
+    std::string keepfolder = ".";       // where games and log go when their files fail, before $TMPDIR
     std::string event = "tolm match";
     std::string command;                // the tolm command, which runs library engines
     std::string workfolder;             // each player's folder lives below it

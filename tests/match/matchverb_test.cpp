@@ -102,8 +102,9 @@ TEST_F(MatchVerb, RefusesWhatCannotBePlayedInOneLine)
 // message names.
 TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
+    std::error_code ec;
+    if (!fs::is_character_file("/dev/full", ec))
+        GTEST_SKIP() << "/dev/full is not the device that refuses every write here";
     struct Case {
         const char* option;
         const char* suffix;

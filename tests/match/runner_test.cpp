@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "board/bitcount.h"
 #include "board/hashkeys.h"
@@ -13,6 +16,7 @@
 #include "match/matchrunner.h"
 #include "notation/fen.h"
 #include "notation/pdn.h"
+#include "support/command.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +72,7 @@ protected:
         o.workfolder = folder + "/work";
         o.pdnpath = folder + "/games.pdn";
         o.logpath = folder + "/match.log";
+        o.keepfolder = folder;
         o.status = false;
         return o;
     }
@@ -414,4 +419,54 @@ TEST_F(Runner, TheSprtDecidesAWhitewash)
     EXPECT_EQ(r.pairs.total(), 23);
     EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
     EXPECT_NE(resulttable(r, o).find("H1 accepted"), std::string::npos) << resulttable(r, o);
+}
+
+// A games file or log whose reader goes away (a pipe closed at the other
+// end) fails at its first write: the match ends with the reason, and what
+// the file would have held is kept in a file of the keep folder that the
+// reason names.
+TEST_F(Runner, AFileThatFailsEndsTheMatchAndItsContentIsKept)
+{
+    signal(SIGPIPE, SIG_IGN);
+    std::vector<Opening> deck;
+    for (int i = 0; i < 10; i++)
+        deck.push_back(deckopening(i));
+    for (bool log : {false, true}) {
+        SCOPED_TRACE(log ? "log" : "games");
+        // Faults for the log to hold: B's process crashes at its third move.
+        MatchOptions o = options(mock("first"), mock(log ? "crash" : "first"), deck);
+        o.maxplies = 6;
+        std::string& path = log ? o.logpath : o.pdnpath;
+        path = folder + (log ? "/log.fifo" : "/games.fifo");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        std::thread reader([&] {
+            int fd = open(path.c_str(), O_RDONLY);
+            if (fd >= 0)
+                close(fd);
+        });
+        MatchResult r;
+        std::string error;
+        bool ok = runmatch(o, &r, &error);
+        reader.join();
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(r.enginefailed);
+        EXPECT_NE(error.find("cannot write " + path + ": Broken pipe"), std::string::npos) << error;
+        long played = r.counts.wins + r.counts.draws + r.counts.losses;
+        EXPECT_GE(played, 1);
+        EXPECT_LT(played, 20);
+        size_t at = error.find(" kept in ");
+        ASSERT_NE(at, std::string::npos) << error;
+        std::string kept = error.substr(at + 9);
+        EXPECT_EQ(fs::path(kept).parent_path(), fs::path(folder)) << kept;
+        if (log) {
+            EXPECT_EQ(linecount(readfile(kept)), static_cast<size_t>(r.faults[0][1])) << readfile(kept);
+            EXPECT_NE(readfile(kept).find("crash by Mock crash"), std::string::npos);
+        } else {
+            // Everything played is in the file kept.
+            std::vector<PdnGame> games;
+            ASSERT_TRUE(parsepdn(readfile(kept), &games, &error)) << error;
+            EXPECT_EQ(static_cast<long>(games.size()), played);
+        }
+        fs::remove(kept);
+    }
 }
