@@ -66,16 +66,11 @@ std::string keepelsewhere(const std::string& text, const std::string& suffix, co
         int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
         if (fd < 0)
             continue;
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        if (close(fd) == 0 && done == text.size()) {
+        close(fd);
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (out) {
             std::error_code ec;
             std::string full = std::filesystem::absolute(name, ec).lexically_normal().string();
             return ec ? name : full;

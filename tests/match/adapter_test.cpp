@@ -6,19 +6,6 @@
 
 #include "support/command.h"
 
-namespace {
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-}  // namespace
-
 // Three white men on 21, 22 and 23 against a black man on 1, black to move:
 // lost for black, however the FEN writes them ("B:W21-23:B1" was read as a
 // lone man on 21, a win). What is not a position is an error, not a value.
@@ -43,8 +30,11 @@ TEST(Adapter, LookupReadsThePositionOrSaysWhyNot)
         input += std::string(c.request) + "\n";
     CommandResult r = runtolm("--data " + shellword(TOLM_TESTDATA) + " adapter", input + "quit\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> replies = lines(r.out);
-    ASSERT_EQ(replies.size(), std::size(cases)) << r.out;
-    for (size_t i = 0; i < replies.size(); i++)
-        EXPECT_EQ(replies[i].rfind(cases[i].reply, 0), 0u) << cases[i].request << " -> " << replies[i];
+    std::istringstream replies(r.out);
+    std::string reply;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(std::getline(replies, reply)) << r.out;
+        EXPECT_EQ(reply.rfind(c.reply, 0), 0u) << c.request << " -> " << reply;
+    }
+    EXPECT_FALSE(std::getline(replies, reply)) << reply;
 }

@@ -372,53 +372,44 @@ TEST_F(Runner, OnAClockAnEngineThatOverstepsItLoses)
     EXPECT_EQ(r.faults[3][0], 0);
 }
 
-// Openings that A wins twice (B fails its first move) alternate with ones
-// that the colours decide (the side to move has no piece): the pairs score
-// 2 and 1, so the evidence for A is strong and the test stops early.
+// The SPRT stops a match once it decides, with --sprt 0 50 0.05 0.05:
+// - openings that A wins twice (B fails its first move) alternating with
+//   ones that the colours decide (the side to move has no piece): pairs of
+//   2 and of 1, strong evidence for A;
+// - every pair won 2-0: no spread in the pair scores at all, but the ratio
+//   grows by 0.1336 a pair and passes log 19 at the 23rd.
 TEST_F(Runner, TheSprtStopsTheMatchOnceItDecides)
 {
-    std::vector<Opening> deck;
+    std::vector<Opening> alternating, whitewash;
     for (int i = 0; i < 20; i++) {
-        deck.push_back(deckopening(i));
-        deck.push_back(opening("W:W:B1"));
+        alternating.push_back(deckopening(i));
+        alternating.push_back(opening("W:W:B1"));
     }
-    MatchOptions o = options(mock("first"), mock("illegal", {"1"}), deck);
-    o.sprt = true;
-    o.elo0 = 0;
-    o.elo1 = 50;
-    MatchResult r;
-    std::string error;
-    ASSERT_TRUE(runmatch(o, &r, &error)) << error;
-    EXPECT_TRUE(r.sprtstopped);
-    long played = r.counts.wins + r.counts.draws + r.counts.losses;
-    EXPECT_LT(played, 80);
-    EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
-    // The games before the stop are all in the PDN.
-    std::vector<PdnGame> games;
-    ASSERT_TRUE(parsepdn(readfile(o.pdnpath), &games, &error)) << error;
-    EXPECT_EQ(static_cast<long>(games.size()), played);
-}
-
-// Every pair won 2-0 (B's first move is illegal): no spread in the pair
-// scores, but the test must still decide, and for A. With --sprt 0 50 0.05
-// 0.05 the ratio grows by 0.1336 a pair and passes log 19 at the 23rd.
-TEST_F(Runner, TheSprtDecidesAWhitewash)
-{
-    std::vector<Opening> deck;
     for (int i = 0; i < 40; i++)
-        deck.push_back(deckopening(i));
-    MatchOptions o = options(mock("first"), mock("illegal", {"1"}), deck);
-    o.sprt = true;
-    o.elo0 = 0;
-    o.elo1 = 50;
-    MatchResult r;
-    std::string error;
-    ASSERT_TRUE(runmatch(o, &r, &error)) << error;
-    EXPECT_TRUE(r.sprtstopped);
-    EXPECT_EQ(r.pairs.pairs[4], 23);
-    EXPECT_EQ(r.pairs.total(), 23);
-    EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
-    EXPECT_NE(resulttable(r, o).find("H1 accepted"), std::string::npos) << resulttable(r, o);
+        whitewash.push_back(deckopening(i));
+    for (const std::vector<Opening>* deck : {&alternating, &whitewash}) {
+        SCOPED_TRACE(deck == &whitewash ? "whitewash" : "alternating");
+        MatchOptions o = options(mock("first"), mock("illegal", {"1"}), *deck);
+        o.sprt = true;
+        o.elo0 = 0;
+        o.elo1 = 50;
+        MatchResult r;
+        std::string error;
+        ASSERT_TRUE(runmatch(o, &r, &error)) << error;
+        EXPECT_TRUE(r.sprtstopped);
+        long played = r.counts.wins + r.counts.draws + r.counts.losses;
+        EXPECT_LT(played, 80);
+        EXPECT_EQ(sprtstate(sprtllr(r.pairs, 0, 50), sprtbounds(0.05, 0.05)), SprtState::AcceptH1);
+        EXPECT_NE(resulttable(r, o).find("H1 accepted"), std::string::npos) << resulttable(r, o);
+        if (deck == &whitewash) {
+            EXPECT_EQ(r.pairs.pairs[4], 23);
+            EXPECT_EQ(r.pairs.total(), 23);
+        }
+        // The games before the stop are all in the PDN.
+        std::vector<PdnGame> games;
+        ASSERT_TRUE(parsepdn(readfile(o.pdnpath), &games, &error)) << error;
+        EXPECT_EQ(static_cast<long>(games.size()), played);
+    }
 }
 
 // A games file or log whose reader goes away (a pipe closed at the other
