@@ -170,7 +170,7 @@ TEST_F(Runner, AReplyThatDoesNotFitIsAFaultOfItsGame)
         {"the move twice", mock("extra"), 0, Ending::BadReply, "before it was asked"},
         {"newgame answered wrongly", mock("newgamebad", {"1"}), 0, Ending::BadReply,
          "answered newgame with 'error not now'"},
-        {"no answer to newgame", mock("newgamehang", {"1"}), 1.0, Ending::Stall, "did not start a new game: no reply"},
+        {"no answer to newgame", mock("newgamehang", {"1"}), 3.0, Ending::Stall, "did not start a new game: no reply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -114,10 +114,13 @@ int main(int argc, char** argv)
             std::string move = n > 0 ? movenotation(p, colour, list[0]) : "none";
             if (mode == "short" && move.find('x') != std::string::npos)
                 move = move.substr(0, move.find('x')) + move.substr(move.rfind('x'));
+            // The two lines of a misfit reply go out in one write, so they
+            // reach the runner together however the processes are scheduled.
             if (now && mode == "twolines")
-                say("move");
-            say("move " + move);
-            if (now && mode == "extra")
+                say("move\nmove " + move);
+            else if (now && mode == "extra")
+                say("move " + move + "\nmove " + move);
+            else
                 say("move " + move);
         } else {
             say("error unknown command");
