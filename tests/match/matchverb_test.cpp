@@ -110,7 +110,7 @@ TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
         const char* suffix;
         const char* kept;  // in the file kept
     } cases[] = {
-        {"--pdn", ".pdn", "[Round \"2\"]"},
+        {"--pdn", ".pdn", "[Round \"1\"]"},
         {"--log", ".log", "crash by Mock crash"},
     };
     for (const Case& c : cases) {
