@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "support/command.h"
 #include "support/files.h"
@@ -96,28 +97,31 @@ TEST_F(MatchVerb, RefusesWhatCannotBePlayedInOneLine)
     EXPECT_EQ(ok.status, 0) << ok.err;
 }
 
-// A games file or log that cannot take what is written (a full disk) ends
-// the match with the reason and status 1, and what it would have held is
-// kept in a file of the folder the match was started from, which the
-// message names.
+// A games file or log that cannot take what is written (a pipe whose
+// reader left after the first text) ends the match with the reason and
+// status 1, and what it would have held is kept in a file of the folder the
+// match was started from, which the message names.
 TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
 {
-    std::error_code ec;
-    if (!fs::is_character_file("/dev/full", ec))
-        GTEST_SKIP() << "/dev/full is not the device that refuses every write here";
     struct Case {
         const char* option;
+        const char* b;      // engine B: slow enough for the games to end one by one, or faulty
         const char* suffix;
-        const char* kept;  // in the file kept
+        const char* kept;   // in the file kept
     } cases[] = {
-        {"--pdn", ".pdn", "[Round \"1\"]"},
-        {"--log", ".log", "crash by Mock crash"},
+        {"--pdn", " slow 1 0.02", ".pdn", "[Round \"1\"]"},
+        {"--log", " crash", ".log", "crash by Mock crash"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        CommandResult r = match(MOCK + " first", MOCK + " crash", std::string(c.option) + " /dev/full");
+        std::string fifo = folder + "/out" + c.suffix;
+        std::thread reader = readeronce(fifo);
+        CommandResult r = runtolmin(folder, "match " + shellword(MOCK + " first") + " " + shellword(MOCK + c.b) +
+                                                " --range 1-5 --time 0.01 --maxmoves 3 --quiet " + c.option + " " +
+                                                shellword(fifo));
+        reader.join();
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + fifo + ": Broken pipe"), std::string::npos) << r.err;
         EXPECT_EQ(linecount(r.err), 1u) << r.err;
         size_t at = r.err.find(" kept in ");
         ASSERT_NE(at, std::string::npos) << r.err;

@@ -413,9 +413,9 @@ TEST_F(Runner, TheSprtStopsTheMatchOnceItDecides)
 }
 
 // A games file or log whose reader goes away (a pipe closed at the other
-// end) fails at its first write: the match ends with the reason, and what
-// the file would have held is kept in a file of the keep folder that the
-// reason names.
+// end after the first write) fails at the next write: the match ends with
+// the reason, and what the file would have held is kept in a file of the
+// keep folder that the reason names.
 TEST_F(Runner, AFileThatFailsEndsTheMatchAndItsContentIsKept)
 {
     signal(SIGPIPE, SIG_IGN);
@@ -424,17 +424,15 @@ TEST_F(Runner, AFileThatFailsEndsTheMatchAndItsContentIsKept)
         deck.push_back(deckopening(i));
     for (bool log : {false, true}) {
         SCOPED_TRACE(log ? "log" : "games");
-        // Faults for the log to hold: B's process crashes at its third move.
-        MatchOptions o = options(mock("first"), mock(log ? "crash" : "first"), deck);
+        // Faults for the log to hold: B's process crashes at its third move;
+        // for the games, B takes 20 ms a move, so they end one by one.
+        MatchOptions o = options(mock("first"), log ? mock("crash") : mock("slow", {"1", "0.02"}), deck);
         o.maxplies = 6;
         std::string& path = log ? o.logpath : o.pdnpath;
         path = folder + (log ? "/log.fifo" : "/games.fifo");
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-        std::thread reader([&] {
-            int fd = open(path.c_str(), O_RDONLY);
-            if (fd >= 0)
-                close(fd);
-        });
+        // The runner takes only a pipe someone reads: the reader is there
+        // before it opens the pipe, and leaves after the first text.
+        std::thread reader = readeronce(path);
         MatchResult r;
         std::string error;
         bool ok = runmatch(o, &r, &error);
