@@ -19,15 +19,8 @@ namespace {
 
 constexpr int HUNG = 124;  // timeout's status
 
-class HostileFiles : public ::testing::Test {
+class HostileFiles : public InScratchFolder {
 protected:
-    std::string folder;
-    void SetUp() override
-    {
-        folder = scratchfolder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
     std::string file(const std::string& name) const { return folder + "/" + name; }
     void fifo(const std::string& name) const
     {

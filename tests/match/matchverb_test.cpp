@@ -12,15 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MatchVerb : public ::testing::Test {
+class MatchVerb : public InScratchFolder {
 protected:
-    std::string folder;
-    void SetUp() override
-    {
-        folder = scratchfolder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
 
     // A short match of two engines in the test's folder.
     CommandResult match(const std::string& a, const std::string& b, const std::string& more = "")

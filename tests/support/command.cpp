@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -60,4 +61,10 @@ CommandResult runtolm(const std::string& arguments, const std::string& input, co
     CommandResult r = runtolmin(base, arguments, input, environment);
     std::system(("rm -rf " + shellword(base)).c_str());
     return r;
+}
+
+void InScratchFolder::TearDown()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }

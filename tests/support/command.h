@@ -1,6 +1,8 @@
 // Runs the built tolm command and collects what it prints.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 
@@ -29,3 +31,15 @@ size_t linecount(const std::string& text);
 
 // Quotes s as one word for the shell.
 std::string shellword(const std::string& s);
+
+// A test in a scratch folder of its own, removed afterwards.
+class InScratchFolder : public ::testing::Test {
+protected:
+    std::string folder;
+    void SetUp() override
+    {
+        folder = scratchfolder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override;
+};
