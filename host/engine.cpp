@@ -177,7 +177,10 @@ std::string defaultdeck()
 {
     namespace fs = std::filesystem;
     fs::path here = fs::path(datafolderpath()) / "openings/three-move.txt";
-    if (fs::exists(here))
+    // A data folder that cannot be looked into has no deck, never an
+    // exception.
+    std::error_code ec;
+    if (fs::is_regular_file(here, ec))
         return here.string();
 #ifdef TOLM_SOURCE_DIR
     return std::string(TOLM_SOURCE_DIR) + "/openings/three-move.txt";
