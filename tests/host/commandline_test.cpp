@@ -114,7 +114,7 @@ TEST(CommandLine, EngineByNameOrPathAndAFailedLoad)
     EXPECT_EQ(r.status, 0) << r.err;
     r = runtolmin(folder, "move " + fen + " --time 0.02 --engine ./mine.so");
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"missing.so", "broken.so", "/nonexistent/lib.so"}) {
+    for (const std::string& name : {std::string("missing.so"), std::string("broken.so"), folder + "/none/lib.so"}) {
         for (const char* verb : {"move", "analyze", "eval"}) {
             r = runtolmin(folder, std::string(verb) + " " + fen + " --engine " + name);
             EXPECT_EQ(r.status, 2) << verb << " " << name;

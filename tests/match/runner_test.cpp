@@ -46,12 +46,13 @@ protected:
         s.args.insert(s.args.end(), more.begin(), more.end());
         return s;
     }
-    static EngineSpec library(const std::string& path)
+    // A data folder that does not exist, inside the test's own folder.
+    EngineSpec library(const std::string& path) const
     {
         EngineSpec s;
         s.path = path;
         s.library = true;
-        s.datafolder = "/nonexistent";
+        s.datafolder = folder + "/no-data";
         return s;
     }
     static Opening opening(const std::string& fen)

@@ -79,7 +79,7 @@ TEST(ChildProcess, AProgramThatCannotRunSaysSo)
 {
     ChildProcess child;
     ChildSpawn spawn;
-    spawn.argv = {"/nonexistent/program"};
+    spawn.argv = {scratchfolder() + "/none/program"};
     std::string error, line;
     ASSERT_TRUE(child.start(spawn, &error)) << error;
     ASSERT_EQ(child.readline(5, &line), ReadStatus::Line);
