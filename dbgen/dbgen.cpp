@@ -21,7 +21,7 @@
 #include "dbgen/dbreader.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/retrograde.h"
-#include "dbgen/sha256.h"
+#include "checksums/sha256.h"
 #include "dbgen/slicecoder.h"
 #include "dbgen/solvedtable.h"
 #include "dbgen/taskgraph.h"
@@ -85,16 +85,16 @@ std::string unitname(const SliceKey& k)
     return classname(classof(k)) + " ranks " + std::to_string(k.bmrank) + "/" + std::to_string(k.wmrank);
 }
 
-// The digests of the last complete build, by file name: SHA256SUMS as
-// sha256sum writes it. Empty when there is none.
+// The digests of the last complete build, by file name. Empty when there
+// is none; a line that does not read gives its file no digest, so that the
+// file is built again.
 std::map<std::string, std::string> readchecksums(const fs::path& folder)
 {
-    std::map<std::string, std::string> sums;
-    std::ifstream list(folder / CHECKSUMFILE);
-    std::string digest, name;
-    while (list >> digest >> name)
-        sums[name] = digest;
-    return sums;
+    ChecksumList list;
+    std::string why;
+    if (!readchecksumlist(folder.string(), &list, &why))
+        return {};
+    return list.digests;
 }
 
 // Whether a file pair left by an earlier run is the one that run wrote: a
@@ -407,7 +407,7 @@ bool Build::writechecksums()
                 std::fprintf(stderr, "tolm: cannot read %s\n", path.string().c_str());
                 return false;
             }
-            list += digest + "  " + name + "\n";
+            list += checksumline(digest, name);
         }
     std::string error;
     std::string listpath = (fs::path(options_.out) / CHECKSUMFILE).string();

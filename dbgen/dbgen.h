@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "checksums/checksumlist.h"
+
 struct DbgenOptions {
     int pieces = 6;       // largest piece count, 2..7
     int threads = 0;      // 0: one a core
@@ -16,9 +18,6 @@ struct DbgenOptions {
 // Work files of settled pairs live here below the output folder until the
 // build is complete.
 constexpr const char* WORKFOLDER = "work";
-
-// The checksum list beside the files, as sha256sum writes it.
-constexpr const char* CHECKSUMFILE = "SHA256SUMS";
 
 // Held by the build that runs in the output folder.
 constexpr const char* LOCKFILE = "dbgen.lock";

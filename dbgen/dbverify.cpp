@@ -18,7 +18,7 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
-#include "dbgen/sha256.h"
+#include "checksums/sha256.h"
 #include "egdb/blockcoding.h"
 #include "egdb/dbresults.h"
 #include "egdb/installation.h"
@@ -94,26 +94,19 @@ void Checker::fault(const std::string& message)
 
 bool Checker::checksums()
 {
-    fs::path list = fs::path(options_.folder) / CHECKSUMFILE;
+    fs::path listpath = fs::path(options_.folder) / CHECKSUMFILE;
+    ChecksumList list;
     std::string why;
-    std::ifstream in;
-    if (isregularfile(list.string(), &why))
-        in.open(list);
-    if (!in) {
-        fault("no checksum list " + shown(list.string(), 200));
+    if (!readchecksumlist(options_.folder, &list, &why)) {
+        fault("no checksum list " + shown(listpath.string(), 200) + " (" + why + ")");
         return false;
     }
-    std::map<std::string, std::string> want;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string digest, name;
-        if (!(words >> digest >> name) || digest.size() != 64 || name.find('/') != std::string::npos) {
-            fault(shown(list.string(), 200) + ": malformed line '" + shown(line) + "'");
-            return false;
-        }
-        want[name] = digest;
+    if (!list.badlines.empty()) {
+        fault(shown(listpath.string(), 200) + ": line " + std::to_string(list.badlines.front()) +
+              " is not a digest and a file name");
+        return false;
     }
+    std::map<std::string, std::string>& want = list.digests;
     bool ok = true;
     for (int n = 2; n <= 8; n++)
         for (const std::string& name : {indexfilename(n), datafilename(n)}) {

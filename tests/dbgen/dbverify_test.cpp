@@ -12,7 +12,7 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
-#include "dbgen/sha256.h"
+#include "checksums/sha256.h"
 #include "egdb/blockcoding.h"
 #include "notation/fen.h"
 #include "support/command.h"

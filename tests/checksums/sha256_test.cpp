@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dbgen/sha256.h"
+#include "checksums/sha256.h"
 #include "support/generatedset.h"
 #include "support/files.h"
 

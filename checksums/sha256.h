@@ -23,3 +23,6 @@ private:
 
 // The digest of a whole file, or "" when it cannot be read.
 std::string sha256file(const std::string& path);
+
+// Whether s is a digest as written: 64 hex digits.
+bool ishexdigest(const std::string& s);

@@ -1,6 +1,7 @@
-#include "dbgen/sha256.h"
+#include "checksums/sha256.h"
 
 #include <algorithm>
+#include <cctype>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -113,4 +114,14 @@ std::string sha256file(const std::string& path)
     if (std::ferror(f.get()))
         return "";
     return sha.hexdigest();
+}
+
+bool ishexdigest(const std::string& s)
+{
+    if (s.size() != 64)
+        return false;
+    for (char c : s)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
