@@ -12,6 +12,7 @@
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
 #include "egdb/installation.h"
+#include "egdb/refusedfiles.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "platform/pathseparator.h"
@@ -181,6 +182,9 @@ int dbstart(char* text, int slots)
             eightpiecename(f, "idx", path, sizeof path);
             parse(path, 6 + f);
         }
+    // Files the host found damaged are left out before any block of theirs
+    // is read into the cache.
+    leaveoutrefusedfiles();
 
     if (!allocatecache(cacheblocks, maxblocks)) {
         // A library must not end its host for want of memory: it plays on
@@ -218,6 +222,7 @@ int dbinit(char* text)
 void dbrelease()
 {
     cleardbnotes();
+    clearrefusedfiles();
     forallslices(leaveout);
     for (FILE*& f : dbfp) {
         if (f)

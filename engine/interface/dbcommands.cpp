@@ -8,6 +8,7 @@
 #include "egdb/dbcache.h"
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
+#include "egdb/refusedfiles.h"
 #include "interface/analyze.h"
 #include "interface/initengine.h"
 #include "interface/parseposition.h"
@@ -99,6 +100,16 @@ int dblookupcommand(const char* position, char* text)
         }
     }
     std::snprintf(text, TEXTSIZE, "%s", answer);
+    return 1;
+}
+
+int dbrefusecommand(const char* name, const char* reason, char* text)
+{
+    if (!refusedbfile(name, reason)) {
+        std::snprintf(text, TEXTSIZE, "no database file '%.64s'", name);
+        return 0;
+    }
+    std::snprintf(text, TEXTSIZE, "db/%s is not used", name);
     return 1;
 }
 

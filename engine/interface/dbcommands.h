@@ -11,5 +11,11 @@ int dbinfocommand(char* text);
 // not a FEN (parsepositionstrict) is refused: 0, "not a position".
 int dblookupcommand(const char* position, char* text);
 
+// "dbrefuse FILE REASON": the host found FILE of db/ damaged (its checksum
+// differs from the list beside it); the engine does not use it. Sent before
+// the start-up it holds from there; afterwards it holds at once. 0, "no
+// database file 'FILE'" for a name that is none.
+int dbrefusecommand(const char* name, const char* reason, char* text);
+
 // "lastreport": the report line of the last analysis.
 int lastreportcommand(char* text);

@@ -42,6 +42,7 @@ struct CommandWord {
 
 struct Words {
     CommandWord w1, w2, w3;
+    const char* rest;  // what follows the second word, from its next word on
 };
 
 // Reads the next whitespace-separated word of s; returns where it ends.
@@ -278,6 +279,13 @@ int dblookupword(const Words& words, char* text)
     return dblookupcommand(words.w2.text, text);
 }
 
+int dbrefuse(const Words& words, char* text)
+{
+    if (words.w2.overlong)
+        return 0;
+    return dbrefusecommand(words.w2.text, words.rest, text);
+}
+
 int bookinfo(const Words&, char* text)
 {
     return bookinfocommand(text);
@@ -312,6 +320,7 @@ const Command commands[] = {
     {"get", "allscores", getallscores},
     {"dbinfo", nullptr, dbinfo},
     {"dblookup", nullptr, dblookupword},
+    {"dbrefuse", nullptr, dbrefuse},
     {"bookinfo", nullptr, bookinfo},
     {"lastreport", nullptr, lastreport},
     {"setting", nullptr, setting},
@@ -331,7 +340,10 @@ TOLM_EXPORT int enginecommand(const char* command, char reply[TOLM_REPLYSIZE])
     std::memcpy(bounded, command, length);
     bounded[length] = '\0';
     Words words;
-    readword(readword(readword(bounded, &words.w1), &words.w2), &words.w3);
+    words.rest = readword(readword(bounded, &words.w1), &words.w2);
+    readword(words.rest, &words.w3);
+    while (std::isspace(static_cast<unsigned char>(*words.rest)))
+        words.rest++;
     for (const Command& c : commands)
         if (std::strcmp(words.w1.text, c.w1) == 0 && (c.w2 == nullptr || std::strcmp(words.w2.text, c.w2) == 0))
             return c.run(words, reply);

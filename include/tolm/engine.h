@@ -58,7 +58,8 @@ typedef int TolmBoard[8][8];
 /* Thinks for about maxtime seconds and plays a move on board for color. */
 typedef int (*tolm_getmove_fn)(TolmBoard board, int color, double maxtime, char str[TOLM_TEXTSIZE],
                                int* playnow, int requestflags);
-/* Text commands: name, about, help, staticevaluation, get and set. */
+/* Text commands: name, about, help, staticevaluation, get and set, and the
+ * database's dbinfo, dblookup and dbrefuse (a file the host found damaged). */
 typedef int (*tolm_enginecommand_fn)(const char* command, char reply[TOLM_REPLYSIZE]);
 /* The static and searched value of a position; mode 0 stops on time, 1 on
  * depth, any other value only on a decided value. */

@@ -1,7 +1,8 @@
 // Files that cannot lie: a data file whose blocks do not hold what its
 // index says is refused at start-up (its slices answer unknown, the reason
-// is noted and logged), and a FIFO or a folder under a database name is
-// skipped instead of blocking start-up.
+// is noted and logged), so is a file the host refuses (its checksum
+// differs), and a FIFO or a folder under a database name is skipped
+// instead of blocking start-up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,9 +19,11 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/workfile.h"
+#include "egdb/blockcoding.h"
 #include "egdb/database.h"
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
+#include "egdb/refusedfiles.h"
 #include "support/files.h"
 #include "support/generatedset.h"
 
@@ -111,6 +114,95 @@ TEST(DamagedFiles, ABlockOfRandomBytesTakesItsFileOutOfUse)
     ASSERT_EQ(start(), 4);
     EXPECT_NE(std::string(dbnotestext()).find("is damaged"), std::string::npos) << dbnotestext();
     dbrelease();
+}
+
+// Every win a loss and every loss a win, byte for byte: each byte covers
+// the positions it covered, so the blocks decode as their index says and
+// only a checksum tells the file is wrong.
+std::string swapwinsandlosses(std::string data)
+{
+    const int swapped[3] = {1, 0, 2};  // digits: 0 win, 1 loss, 2 draw
+    for (char& c : data) {
+        int b = static_cast<unsigned char>(c);
+        if (b <= 80) {
+            int out = 0;
+            for (int k = 0, w = 1; k < 4; k++, w *= 3, b /= 3)
+                out += swapped[b % 3] * w;
+            c = static_cast<char>(out);
+        } else if (b < FIRSTRUNBYTE + 3 * 58) {
+            int value = (b - FIRSTRUNBYTE) / 58, length = (b - FIRSTRUNBYTE) % 58;
+            c = static_cast<char>(FIRSTRUNBYTE + swapped[value] * 58 + length);
+        }
+    }
+    return data;
+}
+
+TEST(DamagedFiles, AFileTheHostRefusesIsNotUsed)
+{
+    SolvedTable settled;
+    loadsettled(generatedset(SETPIECES), SETPIECES, &settled);
+    std::string folder = installcopy();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    std::string data = "db/" + datafilename(SETPIECES), index = "db/" + indexfilename(SETPIECES);
+    writefile(data, swapwinsandlosses(readfile(data)));
+
+    // The start-up's own check passes the file, which answers wrongly.
+    ASSERT_EQ(start(), SETPIECES);
+    EXPECT_EQ(std::string(dbnotestext()), "");
+    Tally used = lookupall(SETPIECES, settled);
+    EXPECT_GT(used.wrong, used.asked / 10);
+    dbrelease();
+
+    struct Case {
+        std::string file;
+        bool afterstart;  // refused once the database is loaded
+        bool everyslice;  // those of one value too
+    } cases[] = {
+        {datafilename(SETPIECES), false, false},
+        {datafilename(SETPIECES), true, false},
+        {indexfilename(SETPIECES), false, true},
+    };
+    for (const Case& c : cases) {
+        std::string where = c.file + (c.afterstart ? " after the start-up" : "");
+        std::remove("dberr.txt");
+        // The reason is the host's: what is no printable character is not
+        // written as it is.
+        const char* reason = "its SHA-256\x01" "differs\n";
+        if (!c.afterstart) {
+            ASSERT_EQ(refusedbfile(c.file.c_str(), reason), 1);
+        }
+        ASSERT_EQ(start(), SETPIECES) << where;
+        if (c.afterstart) {
+            ASSERT_EQ(refusedbfile(c.file.c_str(), reason), 1);
+        }
+        std::string note = "db/" + c.file + " is not used (its SHA-256?differs?): its slices";
+        EXPECT_NE(std::string(dbnotestext()).find(note), std::string::npos) << where << ": " << dbnotestext();
+        EXPECT_NE(readfile("dberr.txt").find(note), std::string::npos) << where;
+        Tally refused = lookupall(SETPIECES, settled);
+        EXPECT_GT(refused.asked, 1000) << where;
+        EXPECT_EQ(refused.wrong, 0) << where;
+        // Slices of one value live in the index: they answer unless it is
+        // the index that was refused.
+        if (c.everyslice) {
+            EXPECT_EQ(refused.unknown, refused.asked) << where;
+        } else {
+            EXPECT_GT(refused.unknown, refused.asked / 4) << where;
+            EXPECT_LT(refused.unknown, refused.asked) << where;
+        }
+        Tally fine = lookupall(SETPIECES - 1, settled);
+        EXPECT_GT(fine.asked, 100) << where;
+        EXPECT_EQ(fine.wrong + fine.unknown, 0) << where;
+        // The refusal is forgotten with the installation.
+        dbrelease();
+        ASSERT_EQ(start(), SETPIECES);
+        EXPECT_GT(lookupall(SETPIECES, settled).wrong, 0) << where;
+        dbrelease();
+    }
+    for (const char* name : {"", "db1.cpr", "db9.idx", "db4.dat", "db/db4.cpr", "db8_5000.cpr", "db8_404.cpr"})
+        EXPECT_EQ(refusedbfile(name, "reason"), 0) << name;
+    EXPECT_EQ(refusedbfile(nullptr, "reason"), 0);
+    EXPECT_EQ(refusedbfile("db8_0404.idx", nullptr), 1);
+    clearrefusedfiles();
 }
 
 // In a child process, so that a start-up that blocks is ended and counted

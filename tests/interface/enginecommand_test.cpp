@@ -134,6 +134,12 @@ TEST(EngineCommand, TableOfCommands)
         {std::string(255, 'n') + " name", 0, nullptr},
         {"name " + std::string(5000, 'x'), 1, "Tolm Palvenorth 1.04k"},
         {"get hashsize " + std::string(5000, '7'), 1, "8"},
+        // A host refuses only files of db/ by their names.
+        {"dbrefuse", 0, "no database file ''"},
+        {"dbrefuse db9.cpr its checksum differs", 0, "no database file 'db9.cpr'"},
+        {"dbrefuse ../db/db4.cpr", 0, "no database file '../db/db4.cpr'"},
+        {"dbrefuse db8_5000.idx", 0, "no database file 'db8_5000.idx'"},
+        {"dbrefuse DB4.CPR", 0, "no database file 'DB4.CPR'"},
     };
     for (const Row& row : rows) {
         Answer a = send(row.text);
