@@ -47,6 +47,17 @@ std::string userdatafolder()
     return "";
 }
 
+std::string usercachefolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && cache[0] == '/')
+        return (fs::path(cache) / "tolm").string();
+    if (home != nullptr && home[0] == '/')
+        return (fs::path(home) / ".cache/tolm").string();
+    return "";
+}
+
 // A part of the installation, when the command is installed and it is there.
 static std::string installed(const char* relative)
 {

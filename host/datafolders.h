@@ -17,6 +17,11 @@ extern std::string environmentdata;
 // $HOME/.local/share/tolm; empty when there is neither.
 std::string userdatafolder();
 
+// $XDG_CACHE_HOME/tolm (an absolute XDG_CACHE_HOME only), else
+// $HOME/.cache/tolm; empty when there is neither. What the command may
+// compute again, such as the digests of the database files.
+std::string usercachefolder();
+
 // The shared folder of an installation, share/tolm beside the command's
 // bin/ folder, when it is there; empty for a command in a build tree.
 std::string shareddatafolder();

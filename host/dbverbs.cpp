@@ -6,6 +6,7 @@
 #include "dbgen/dbverify.h"
 #include "host/common.h"
 #include "host/datafolders.h"
+#include "host/dbchecks.h"
 #include "host/engine.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
@@ -102,7 +103,7 @@ int dbverb(const Args& args)
         return 1;
     }
     if (info) {
-        std::printf("%s\n%s", reply, folderlines().c_str());
+        std::printf("%s\n%s%s", reply, checklines().c_str(), folderlines().c_str());
         return 0;
     }
     std::string answer = reply;

@@ -11,6 +11,7 @@
 
 #include "files/regularfile.h"
 #include "host/datafolders.h"
+#include "host/dbchecks.h"
 #include "notation/shown.h"
 
 std::string enginepath;
@@ -83,9 +84,15 @@ void startquietly(const Engine& engine)
 {
     if (!engine.enginecommand)
         return;
+    // Reading the files to check them prints nothing: done before the
+    // engine's diagnostics are put aside.
+    checkdatabase(nullptr);
     diagnosticsaside(
         [](void* e) {
             const Engine* en = static_cast<const Engine*>(e);
+            // Before the start-up reads the database: damaged files stay
+            // out of it.
+            refusefailedfiles(*en);
             char reply[TOLM_REPLYSIZE] = "";
             // The engine sizes its table only when told, as game programs
             // do with the size they saved: send the saved one before the

@@ -56,7 +56,8 @@ std::string besidecommand(const std::string& name);
 extern bool verbose;
 
 // Starts the engine of a loaded library with its diagnostics kept off
-// standard output.
+// standard output, after telling it the database files that fail their
+// checksums (host/dbchecks.h).
 void startquietly(const Engine& engine);
 
 // Runs f with standard output sent nowhere.

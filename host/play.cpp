@@ -15,6 +15,7 @@
 #include "host/breakkeeper.h"
 #include "host/common.h"
 #include "host/datainuse.h"
+#include "host/dbchecks.h"
 #include "host/diagram.h"
 #include "host/enginemove.h"
 #include "host/gamefile.h"
@@ -617,10 +618,12 @@ int playverb(const Args& args)
         return line.refuse(error);
     std::error_code ec;
     std::string home = fs::current_path(ec).string();
+    // The first check of a large database takes a while: it says so here.
+    checkdatabase(stdout);
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr)
         return EXIT_NOENGINE;
-    std::printf("%s", datainuse(*engine).c_str());
+    std::printf("%s%s", datainuse(*engine).c_str(), refusedlines().c_str());
     Session session(*engine, o, home, game);
     if (goeson)
         session.camefrom(o.from, whole);

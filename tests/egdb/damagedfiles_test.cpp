@@ -19,7 +19,6 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/workfile.h"
-#include "egdb/blockcoding.h"
 #include "egdb/database.h"
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
@@ -114,27 +113,6 @@ TEST(DamagedFiles, ABlockOfRandomBytesTakesItsFileOutOfUse)
     ASSERT_EQ(start(), 4);
     EXPECT_NE(std::string(dbnotestext()).find("is damaged"), std::string::npos) << dbnotestext();
     dbrelease();
-}
-
-// Every win a loss and every loss a win, byte for byte: each byte covers
-// the positions it covered, so the blocks decode as their index says and
-// only a checksum tells the file is wrong.
-std::string swapwinsandlosses(std::string data)
-{
-    const int swapped[3] = {1, 0, 2};  // digits: 0 win, 1 loss, 2 draw
-    for (char& c : data) {
-        int b = static_cast<unsigned char>(c);
-        if (b <= 80) {
-            int out = 0;
-            for (int k = 0, w = 1; k < 4; k++, w *= 3, b /= 3)
-                out += swapped[b % 3] * w;
-            c = static_cast<char>(out);
-        } else if (b < FIRSTRUNBYTE + 3 * 58) {
-            int value = (b - FIRSTRUNBYTE) / 58, length = (b - FIRSTRUNBYTE) % 58;
-            c = static_cast<char>(FIRSTRUNBYTE + swapped[value] * 58 + length);
-        }
-    }
-    return data;
 }
 
 TEST(DamagedFiles, AFileTheHostRefusesIsNotUsed)

@@ -35,6 +35,9 @@ class ConfigRoot : public ::testing::Environment {
         setenv("HOME", home.c_str(), 1);
         // And games kept in the user's data folder go to one of its own.
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        // And what the command remembers (the digests of database files)
+        // stays there too.
+        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 #include "dbgen/dbgen.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/workfile.h"
+#include "egdb/blockcoding.h"
 
 namespace {
 
@@ -67,4 +68,22 @@ void loadsettled(const std::string& folder, int pieces, SolvedTable* table)
         std::string error;
         ASSERT_TRUE(loadworkfile(folder + "/" + WORKFOLDER + "/" + workfilename(c), c, table, &error)) << error;
     }
+}
+
+std::string swapwinsandlosses(std::string data)
+{
+    const int swapped[3] = {1, 0, 2};  // digits: 0 win, 1 loss, 2 draw
+    for (char& c : data) {
+        int b = static_cast<unsigned char>(c);
+        if (b <= 80) {
+            int out = 0;
+            for (int k = 0, w = 1; k < 4; k++, w *= 3, b /= 3)
+                out += swapped[b % 3] * w;
+            c = static_cast<char>(out);
+        } else if (b < FIRSTRUNBYTE + 3 * 58) {
+            int value = (b - FIRSTRUNBYTE) / 58, length = (b - FIRSTRUNBYTE) % 58;
+            c = static_cast<char>(FIRSTRUNBYTE + swapped[value] * 58 + length);
+        }
+    }
+    return data;
 }

@@ -20,6 +20,11 @@ int generate(int pieces, const std::string& folder, int threads, bool keepwork =
 // Every settled value of the set (from its work files).
 void loadsettled(const std::string& folder, int pieces, SolvedTable* table);
 
+// A data file's bytes with every win a loss and every loss a win, byte for
+// byte: each byte covers the positions it covered, so the blocks decode as
+// their index says and only a checksum tells the file is wrong.
+std::string swapwinsandlosses(std::string data);
+
 // The set the tests of the build and of the checker work on.
 constexpr int SETPIECES = 4;
 
