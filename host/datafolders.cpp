@@ -33,29 +33,29 @@ fs::path installroot()
     return bin.filename() == "bin" ? bin.parent_path() : fs::path();
 }
 
+// $VARIABLE/tolm for an absolute VARIABLE (a relative one is to be
+// ignored, as the XDG rules say), else $HOME/below; empty for neither.
+std::string xdgfolder(const char* variable, const char* below)
+{
+    const char* set = std::getenv(variable);
+    const char* home = std::getenv("HOME");
+    if (set != nullptr && set[0] == '/')
+        return (fs::path(set) / "tolm").string();
+    if (home != nullptr && home[0] == '/')
+        return (fs::path(home) / below).string();
+    return "";
+}
+
 }  // namespace
 
 std::string userdatafolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG_DATA_HOME is to be ignored, as the XDG rules say.
-    if (data != nullptr && data[0] == '/')
-        return (fs::path(data) / "tolm").string();
-    if (home != nullptr && home[0] == '/')
-        return (fs::path(home) / ".local/share/tolm").string();
-    return "";
+    return xdgfolder("XDG_DATA_HOME", ".local/share/tolm");
 }
 
 std::string usercachefolder()
 {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    if (cache != nullptr && cache[0] == '/')
-        return (fs::path(cache) / "tolm").string();
-    if (home != nullptr && home[0] == '/')
-        return (fs::path(home) / ".cache/tolm").string();
-    return "";
+    return xdgfolder("XDG_CACHE_HOME", ".cache/tolm");
 }
 
 // A part of the installation, when the command is installed and it is there.

@@ -60,26 +60,6 @@ int installedfiles()
     return last;
 }
 
-// Calls visit on every slice record.
-template <class F>
-void forallslices(F visit)
-{
-    for (auto& a : dbslices)
-        for (auto& b : a)
-            for (auto& c : b)
-                for (auto& d : c)
-                    for (auto& e : d)
-                        for (auto& f : e)
-                            for (DbSlice& s : f)
-                                visit(s);
-}
-
-void leaveout(DbSlice& s)
-{
-    std::free(s.index);
-    s = DbSlice{};
-}
-
 // Slices whose blocks lie past the end of their data file are left out:
 // their lookups could only answer from blocks that hold nothing.
 void leaveoutshortslices()
@@ -95,12 +75,18 @@ void leaveoutshortslices()
     forallslices([&](DbSlice& s) {
         if (s.present && s.value == 0 && blocks[s.file] >= 0 && s.firstblock + s.count > blocks[s.file]) {
             dbnote("slice in data file %i left out: blocks beyond the end of the file", s.file);
-            leaveout(s);
+            leaveoutslice(s);
         }
     });
 }
 
 }  // namespace
+
+void leaveoutslice(DbSlice& s)
+{
+    std::free(s.index);
+    s = DbSlice{};
+}
 
 void eightpiececounts(int number, int* bm, int* bk, int* wm, int* wk)
 {
@@ -164,7 +150,7 @@ int dbstart(char* text, int slots)
         if (r <= 0)
             forallslices([&](DbSlice& s) {
                 if (s.present && s.value == 0 && s.file == entry)
-                    leaveout(s);
+                    leaveoutslice(s);
             });
         if (r >= 0) {
             dbfilebase[entry] = total;
@@ -223,7 +209,7 @@ void dbrelease()
 {
     cleardbnotes();
     clearrefusedfiles();
-    forallslices(leaveout);
+    forallslices(leaveoutslice);
     for (FILE*& f : dbfp) {
         if (f)
             std::fclose(f);

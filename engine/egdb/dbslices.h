@@ -20,6 +20,23 @@ struct DbSlice {
 // [nbm][nbk][nwm][nwk][bmrank][wmrank][side], side 0 black to move.
 extern DbSlice dbslices[5][5][5][5][7][7][2];
 
+// Calls visit on every slice record.
+template <class F>
+void forallslices(F visit)
+{
+    for (auto& a : dbslices)
+        for (auto& b : a)
+            for (auto& c : b)
+                for (auto& d : c)
+                    for (auto& e : d)
+                        for (auto& f : e)
+                            for (DbSlice& s : f)
+                                visit(s);
+}
+
+// Takes a slice out: it answers unknown.
+void leaveoutslice(DbSlice& s);
+
 // Data files: db2.cpr .. db7.cpr, then the fifteen 8-piece files.
 constexpr int DBFILES = 21;
 extern FILE* dbfp[DBFILES];

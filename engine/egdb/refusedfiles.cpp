@@ -1,7 +1,6 @@
 #include "egdb/refusedfiles.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "egdb/database.h"
@@ -59,17 +58,10 @@ void filepath(int entry, int data, char* path, int size)
 // Leaves out the slices the refusal covers, with its note.
 void apply(int entry, int data)
 {
-    for (auto& a : dbslices)
-        for (auto& b : a)
-            for (auto& c : b)
-                for (auto& d : c)
-                    for (auto& e : d)
-                        for (auto& f : e)
-                            for (DbSlice& s : f)
-                                if (s.present && s.file == entry && (!data || s.value == 0)) {
-                                    std::free(s.index);
-                                    s = DbSlice{};
-                                }
+    forallslices([&](DbSlice& s) {
+        if (s.present && s.file == entry && (!data || s.value == 0))
+            leaveoutslice(s);
+    });
     char path[64];
     filepath(entry, data, path, sizeof path);
     dbfault("%s is not used (%s): its %s answer unknown", path, refusals[entry][data].reason,

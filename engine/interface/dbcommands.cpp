@@ -35,17 +35,12 @@ int dbinfocommand(char* text)
         return 1;
     }
     int slices[DBFILES] = {0}, single[DBFILES] = {0};
-    for (auto& a : dbslices)
-        for (auto& b : a)
-            for (auto& c : b)
-                for (auto& d : c)
-                    for (auto& e : d)
-                        for (auto& f : e)
-                            for (const DbSlice& s : f)
-                                if (s.present && s.file >= 0 && s.file < DBFILES) {
-                                    slices[s.file]++;
-                                    single[s.file] += s.value != 0;
-                                }
+    forallslices([&](const DbSlice& s) {
+        if (s.present && s.file >= 0 && s.file < DBFILES) {
+            slices[s.file]++;
+            single[s.file] += s.value != 0;
+        }
+    });
     int cached = 0;
     for (int i = 0; cacheslots && i < cacheblocks; i++)
         cached += cacheslots[i].block >= 0;
