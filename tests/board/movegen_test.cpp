@@ -12,6 +12,7 @@
 #include "board/movetext.h"
 #include "board/quietmoves.h"
 #include "search/historycounts.h"
+#include "support/listorder.h"
 #include "support/positions.h"
 #include "support/reference.h"
 #include "support/squarelist.h"
@@ -64,10 +65,29 @@ void checkagainstreference(const Sample& s)
     int count = captures ? generatecaptures(p, list, scores, s.colour, NOMOVE)
                          : generatemoves(p, list, scores, s.colour, NOMOVE, 0);
     ASSERT_EQ(sorted(results(p, list, count)), expected);
+    // The same moves in the same order, and for captures the same scores:
+    // the search's node counts depend on both.
+    std::vector<reference::Listed> ordered =
+        captures ? reference::capturelist(p, s.colour) : reference::quietlist(p, s.colour);
+    ASSERT_EQ(count, static_cast<int>(ordered.size()));
+    for (int i = 0; i < count; i++) {
+        ASSERT_TRUE(samemove(list[i], ordered[i].move)) << "move " << i;
+        if (captures) {
+            ASSERT_EQ(scores[i], ordered[i].score) << "move " << i;
+        }
+    }
 
     Move legal[MAXMOVES];
     int n = legalmoves(p, s.colour, legal);
     ASSERT_EQ(n, count);
+    for (int i = 0; i < n; i++)
+        ASSERT_TRUE(samemove(legal[i], list[i])) << "move " << i;
+    if (!captures) {
+        Move quiet[MAXMOVES];
+        ASSERT_EQ(listquietmoves(p, quiet, s.colour), n);
+        for (int i = 0; i < n; i++)
+            ASSERT_TRUE(samemove(quiet[i], list[i])) << "move " << i;
+    }
     if (!captures) {
         ASSERT_EQ(countquietmoves(p, s.colour), n);
     }
@@ -310,5 +330,6 @@ TEST(MoveGeneration, CrowdedPositionsFitTheList)
                                         : generatemoves(c.p, list, scores, BLACK, NOMOVE, 0);
         EXPECT_EQ(n, c.moves) << c.name;
         EXPECT_EQ(sorted(results(c.p, list, n)), sorted(reference::successors(c.p, BLACK))) << c.name;
+        ASSERT_NO_FATAL_FAILURE(checkagainstreference({c.p, BLACK})) << c.name;
     }
 }
