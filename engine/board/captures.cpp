@@ -1,6 +1,7 @@
 #include "board/captures.h"
 
-#include "board/bitcount.h"
+#include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -26,190 +27,193 @@ constexpr uint32_t shift(uint32_t x, int n)
     return n > 0 ? x << n : x >> -n;
 }
 
-// The mover's and the opponent's halves of a Position or a Move.
-template <int COLOUR>
-struct Side {
-    template <class T>
-    static auto& men(T& x) { if constexpr (COLOUR == BLACK) return x.bm; else return x.wm; }
-    template <class T>
-    static auto& kings(T& x) { if constexpr (COLOUR == BLACK) return x.bk; else return x.wk; }
-    template <class T>
-    static auto& oppmen(T& x) { if constexpr (COLOUR == BLACK) return x.wm; else return x.bm; }
-    template <class T>
-    static auto& oppkings(T& x) { if constexpr (COLOUR == BLACK) return x.wk; else return x.bk; }
-    static constexpr uint32_t promotion = COLOUR == BLACK ? ROW7 : ROW0;
+// What the generators list into. Scored lists carry the ordering score of
+// each move; counted ones only the number of sequences.
+enum Mode { SCORED, LISTED, COUNTED };
+
+// A capture search of one side: the list so far and the opponent's pieces
+// as they stood before the move, from which each sequence's masks are made.
+struct Captures {
+    Move* list;
+    int* scores;
+    int count;
+    int kingstart;  // the first king's move: a king's sequence can repeat only those
+    uint32_t oppmen, oppkings;
+    uint32_t from;  // the square of the piece being followed
 };
 
-template <int COLOUR>
-void append(Move* movelist, int* scores, int* count, Move m, uint32_t square, bool king, bool promoted)
+template <int COLOUR, bool KING, Mode MODE>
+void append(Captures& c, uint32_t square, uint32_t opp, bool crowned)
 {
-    // A king can take the same pieces by two routes, round a ring in both
-    // senses: that is one move, listed once. A man's route is fixed by the
-    // pieces it takes.
-    if (king)
-        for (int i = 0; i < *count; i++)
-            if (samemove(movelist[i], m))
-                return;
-    if (*count >= MAXMOVES)
+    if (MODE == COUNTED) {
+        c.count++;
         return;
-    int score = 10 * countbits(Side<COLOUR>::oppmen(m)) + 13 * countbits(Side<COLOUR>::oppkings(m));
-    if (square & CENTRE)
-        score += king ? 2 : 1;
-    if (promoted)
-        score += 3;
-    movelist[*count] = m;
-    scores[*count] = score;
-    ++*count;
+    }
+    uint32_t taken = (c.oppmen | c.oppkings) & ~opp;
+    uint32_t men = 0, kings = 0;
+    if (KING)
+        kings = c.from ^ square;  // 0 after a ring back to the start
+    else if (crowned)
+        men = c.from, kings = square;
+    else
+        men = c.from | square;
+    Move m = COLOUR == BLACK ? Move{men, kings, taken & c.oppmen, taken & c.oppkings}
+                             : Move{taken & c.oppmen, taken & c.oppkings, men, kings};
+    // A king can take the same pieces by two routes, round a ring in both
+    // senses, and two kings can take the same ring and stand where they
+    // were: that is one move, listed once. A man's route is fixed by the
+    // pieces it takes, and no man's move equals a king's.
+    if (KING)
+        for (int i = c.kingstart; i < c.count; i++)
+            if (samemove(c.list[i], m))
+                return;
+    if (c.count >= MAXMOVES)
+        return;
+    if (MODE == SCORED) {
+        int score = 10 * std::popcount(taken & c.oppmen) + 13 * std::popcount(taken & c.oppkings);
+        if (square & CENTRE)
+            score += KING ? 2 : 1;
+        if (crowned)
+            score += 3;
+        c.scores[c.count] = score;
+    }
+    c.list[c.count++] = m;
 }
 
-template <int COLOUR, bool KING, bool ODD>
-void continuejump(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+template <int COLOUR, bool KING, bool ODD, Mode MODE>
+void continuejump(Captures& c, uint32_t square, uint32_t opp, uint32_t empty);
 
-// Makes the jump from square in direction d on copies of the position and
-// the move, then follows it. Returns false when the jump is not possible.
-template <int COLOUR, bool KING, bool ODD>
-bool tryjump(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square,
-             const Jump& d)
+// The jump from square in direction d, known to be possible, and all that
+// follows it. opp holds the opponent's pieces not yet taken, empty the
+// empty squares; a taken piece leaves the board at once.
+template <int COLOUR, bool KING, bool ODD, Mode MODE>
+inline void jump(Captures& c, uint32_t square, uint32_t opp, uint32_t empty, const Jump& d)
 {
-    using S = Side<COLOUR>;
-    if (!(square & d.from))
-        return false;
+    constexpr uint32_t promotion = COLOUR == BLACK ? ROW7 : ROW0;
     uint32_t over = shift(square, d.over);
     uint32_t land = shift(square, d.land);
-    if (!(over & (S::oppmen(p) | S::oppkings(p))) || (land & (p.bm | p.bk | p.wm | p.wk)))
-        return false;
-    Position q = p;
-    Move n = m;
-    if (S::oppmen(q) & over) {
-        S::oppmen(q) ^= over;
-        S::oppmen(n) ^= over;
-    } else {
-        S::oppkings(q) ^= over;
-        S::oppkings(n) ^= over;
-    }
-    if (KING) {
-        S::kings(q) ^= square | land;
-        S::kings(n) ^= square | land;
-    } else if (land & S::promotion) {
+    if (!KING && (land & promotion)) {
         // A man crowned by a jump stops there.
-        S::men(q) ^= square;
-        S::kings(q) ^= land;
-        S::men(n) ^= square;
-        S::kings(n) ^= land;
-        append<COLOUR>(movelist, scores, count, n, land, false, true);
-        return true;
-    } else {
-        S::men(q) ^= square | land;
-        S::men(n) ^= square | land;
+        append<COLOUR, false, MODE>(c, land, opp ^ over, true);
+        return;
     }
-    continuejump<COLOUR, KING, ODD>(q, movelist, scores, count, n, land);
+    continuejump<COLOUR, KING, ODD, MODE>(c, land, opp ^ over, empty ^ land ^ over ^ square);
+}
+
+template <int COLOUR, bool KING, bool ODD, Mode MODE>
+inline bool tryjump(Captures& c, uint32_t square, uint32_t opp, uint32_t empty, const Jump& d)
+{
+    if (!(square & d.from) || !(shift(square, d.over) & opp) || !(shift(square, d.land) & empty))
+        return false;
+    jump<COLOUR, KING, ODD, MODE>(c, square, opp, empty, d);
     return true;
 }
 
-template <int COLOUR, bool KING, bool ODD>
-void continuejump(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square)
+template <int COLOUR, bool KING, bool ODD, Mode MODE>
+void continuejump(Captures& c, uint32_t square, uint32_t opp, uint32_t empty)
 {
     constexpr bool UP = KING || COLOUR == BLACK;
     constexpr bool DOWN = KING || COLOUR == WHITE;
     bool jumped = false;
     if (UP) {
-        jumped |= tryjump<COLOUR, KING, ODD>(p, movelist, scores, count, m, square, ODD ? UPRIGHT_ODD : UPRIGHT_EVEN);
-        jumped |= tryjump<COLOUR, KING, ODD>(p, movelist, scores, count, m, square, ODD ? UPLEFT_ODD : UPLEFT_EVEN);
+        jumped |= tryjump<COLOUR, KING, ODD, MODE>(c, square, opp, empty, ODD ? UPRIGHT_ODD : UPRIGHT_EVEN);
+        jumped |= tryjump<COLOUR, KING, ODD, MODE>(c, square, opp, empty, ODD ? UPLEFT_ODD : UPLEFT_EVEN);
     }
     if (DOWN) {
-        jumped |= tryjump<COLOUR, KING, ODD>(p, movelist, scores, count, m, square,
-                                             ODD ? DOWNRIGHT_ODD : DOWNRIGHT_EVEN);
-        jumped |= tryjump<COLOUR, KING, ODD>(p, movelist, scores, count, m, square,
-                                             ODD ? DOWNLEFT_ODD : DOWNLEFT_EVEN);
+        jumped |= tryjump<COLOUR, KING, ODD, MODE>(c, square, opp, empty, ODD ? DOWNRIGHT_ODD : DOWNRIGHT_EVEN);
+        jumped |= tryjump<COLOUR, KING, ODD, MODE>(c, square, opp, empty, ODD ? DOWNLEFT_ODD : DOWNLEFT_EVEN);
     }
     if (!jumped)
-        append<COLOUR>(movelist, scores, count, m, square, KING, false);
+        append<COLOUR, KING, MODE>(c, square, opp, false);
 }
 
 // First jumps of one group: pieces on the group's source squares whose
 // neighbour holds an opponent and whose landing square is empty, visited in
 // ascending order of the landing square.
-template <int COLOUR, bool KING, bool ODD>
-void firstjumps(const Position& p, Move* movelist, int* scores, int* count, const Jump& d)
+template <int COLOUR, bool KING, bool ODD, Mode MODE>
+inline void firstjumps(Captures& c, uint32_t pieces, uint32_t opp, uint32_t empty, const Jump& d)
 {
-    using S = Side<COLOUR>;
-    uint32_t opp = S::oppmen(p) | S::oppkings(p);
+    uint32_t sources = pieces & d.from & shift(opp, -d.over) & shift(empty, -d.land);
+    for (; sources != 0; sources &= sources - 1) {
+        c.from = sources & (0 - sources);
+        jump<COLOUR, KING, ODD, MODE>(c, c.from, opp, empty, d);
+    }
+}
+
+template <int COLOUR, Mode MODE>
+int captures(const Position& p, Move* movelist, int* scores)
+{
+    constexpr bool B = COLOUR == BLACK;
+    uint32_t men = B ? p.bm : p.wm, kings = B ? p.bk : p.wk;
+    Captures c{movelist, scores, 0, 0, B ? p.wm : p.bm, B ? p.wk : p.bk, 0};
+    uint32_t opp = c.oppmen | c.oppkings;
     uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
-    uint32_t pieces = (KING ? S::kings(p) : S::men(p)) & d.from;
-    uint32_t sources = pieces & shift(opp, -d.over) & shift(empty, -d.land);
-    for (; sources != 0; sources &= sources - 1)
-        tryjump<COLOUR, KING, ODD>(p, movelist, scores, count, Move{0, 0, 0, 0}, sources & (0 - sources), d);
+    if (B) {
+        firstjumps<COLOUR, false, true, MODE>(c, men, opp, empty, UPRIGHT_ODD);
+        firstjumps<COLOUR, false, false, MODE>(c, men, opp, empty, UPRIGHT_EVEN);
+        firstjumps<COLOUR, false, true, MODE>(c, men, opp, empty, UPLEFT_ODD);
+        firstjumps<COLOUR, false, false, MODE>(c, men, opp, empty, UPLEFT_EVEN);
+    } else {
+        firstjumps<COLOUR, false, false, MODE>(c, men, opp, empty, DOWNRIGHT_EVEN);
+        firstjumps<COLOUR, false, true, MODE>(c, men, opp, empty, DOWNRIGHT_ODD);
+        firstjumps<COLOUR, false, false, MODE>(c, men, opp, empty, DOWNLEFT_EVEN);
+        firstjumps<COLOUR, false, true, MODE>(c, men, opp, empty, DOWNLEFT_ODD);
+    }
+    if (kings) {
+        c.kingstart = c.count;
+        firstjumps<COLOUR, true, false, MODE>(c, kings, opp, empty, UPRIGHT_EVEN);
+        firstjumps<COLOUR, true, true, MODE>(c, kings, opp, empty, UPRIGHT_ODD);
+        firstjumps<COLOUR, true, false, MODE>(c, kings, opp, empty, UPLEFT_EVEN);
+        firstjumps<COLOUR, true, true, MODE>(c, kings, opp, empty, UPLEFT_ODD);
+        firstjumps<COLOUR, true, false, MODE>(c, kings, opp, empty, DOWNRIGHT_EVEN);
+        firstjumps<COLOUR, true, true, MODE>(c, kings, opp, empty, DOWNRIGHT_ODD);
+        firstjumps<COLOUR, true, false, MODE>(c, kings, opp, empty, DOWNLEFT_EVEN);
+        firstjumps<COLOUR, true, true, MODE>(c, kings, opp, empty, DOWNLEFT_ODD);
+    }
+    return c.count;
 }
 
 }  // namespace
 
-void bmjumpeven(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<BLACK, false, false>(p, l, s, n, m, sq);
-}
-void bmjumpodd(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<BLACK, false, true>(p, l, s, n, m, sq);
-}
-void bkjumpeven(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<BLACK, true, false>(p, l, s, n, m, sq);
-}
-void bkjumpodd(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<BLACK, true, true>(p, l, s, n, m, sq);
-}
-void wmjumpeven(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<WHITE, false, false>(p, l, s, n, m, sq);
-}
-void wmjumpodd(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<WHITE, false, true>(p, l, s, n, m, sq);
-}
-void wkjumpeven(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<WHITE, true, false>(p, l, s, n, m, sq);
-}
-void wkjumpodd(const Position& p, Move* l, int* s, int* n, const Move& m, uint32_t sq)
-{
-    continuejump<WHITE, true, true>(p, l, s, n, m, sq);
-}
-
 int generatecaptures(const Position& p, Move* movelist, int* scores, int colour, int hashindex)
 {
-    int count = 0;
-    if (colour == BLACK) {
-        firstjumps<BLACK, false, true>(p, movelist, scores, &count, UPRIGHT_ODD);
-        firstjumps<BLACK, false, false>(p, movelist, scores, &count, UPRIGHT_EVEN);
-        firstjumps<BLACK, false, true>(p, movelist, scores, &count, UPLEFT_ODD);
-        firstjumps<BLACK, false, false>(p, movelist, scores, &count, UPLEFT_EVEN);
-        if (p.bk) {
-            firstjumps<BLACK, true, false>(p, movelist, scores, &count, UPRIGHT_EVEN);
-            firstjumps<BLACK, true, true>(p, movelist, scores, &count, UPRIGHT_ODD);
-            firstjumps<BLACK, true, false>(p, movelist, scores, &count, UPLEFT_EVEN);
-            firstjumps<BLACK, true, true>(p, movelist, scores, &count, UPLEFT_ODD);
-            firstjumps<BLACK, true, false>(p, movelist, scores, &count, DOWNRIGHT_EVEN);
-            firstjumps<BLACK, true, true>(p, movelist, scores, &count, DOWNRIGHT_ODD);
-            firstjumps<BLACK, true, false>(p, movelist, scores, &count, DOWNLEFT_EVEN);
-            firstjumps<BLACK, true, true>(p, movelist, scores, &count, DOWNLEFT_ODD);
-        }
-    } else {
-        firstjumps<WHITE, false, false>(p, movelist, scores, &count, DOWNRIGHT_EVEN);
-        firstjumps<WHITE, false, true>(p, movelist, scores, &count, DOWNRIGHT_ODD);
-        firstjumps<WHITE, false, false>(p, movelist, scores, &count, DOWNLEFT_EVEN);
-        firstjumps<WHITE, false, true>(p, movelist, scores, &count, DOWNLEFT_ODD);
-        if (p.wk) {
-            firstjumps<WHITE, true, false>(p, movelist, scores, &count, UPRIGHT_EVEN);
-            firstjumps<WHITE, true, true>(p, movelist, scores, &count, UPRIGHT_ODD);
-            firstjumps<WHITE, true, false>(p, movelist, scores, &count, UPLEFT_EVEN);
-            firstjumps<WHITE, true, true>(p, movelist, scores, &count, UPLEFT_ODD);
-            firstjumps<WHITE, true, false>(p, movelist, scores, &count, DOWNRIGHT_EVEN);
-            firstjumps<WHITE, true, true>(p, movelist, scores, &count, DOWNRIGHT_ODD);
-            firstjumps<WHITE, true, false>(p, movelist, scores, &count, DOWNLEFT_EVEN);
-            firstjumps<WHITE, true, true>(p, movelist, scores, &count, DOWNLEFT_ODD);
-        }
-    }
+    int count = colour == BLACK ? captures<BLACK, SCORED>(p, movelist, scores)
+                                : captures<WHITE, SCORED>(p, movelist, scores);
     addhashbonus(scores, hashindex);
     return count;
+}
+
+int listcaptures(const Position& p, Move* movelist, int colour)
+{
+    return colour == BLACK ? captures<BLACK, LISTED>(p, movelist, nullptr)
+                           : captures<WHITE, LISTED>(p, movelist, nullptr);
+}
+
+int countcaptures(const Position& p, int colour)
+{
+    uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
+    Move movelist[MAXMOVES];
+    if (colour == BLACK) {
+        // Only kings' sequences can repeat a result: with kings the list is
+        // made, so that the repeats are dropped.
+        if (p.bk)
+            return captures<BLACK, LISTED>(p, movelist, nullptr);
+        // A man's further jumps depend only on squares ahead of it, which
+        // the jumps behind it leave as they were. When no first jump lands
+        // where a further jump starts, each first jump is one move.
+        uint32_t opp = p.wm | p.wk;
+        uint32_t right = upright(upright(p.bm) & opp) & empty, left = upleft(upleft(p.bm) & opp) & empty;
+        uint32_t further = downleft(downleft(empty) & opp) | downright(downright(empty) & opp);
+        if (((right | left) & further) == 0)
+            return std::popcount(right) + std::popcount(left);
+        return std::min(captures<BLACK, COUNTED>(p, nullptr, nullptr), MAXMOVES);
+    }
+    if (p.wk)
+        return captures<WHITE, LISTED>(p, movelist, nullptr);
+    uint32_t opp = p.bm | p.bk;
+    uint32_t right = downright(downright(p.wm) & opp) & empty, left = downleft(downleft(p.wm) & opp) & empty;
+    uint32_t further = upleft(upleft(empty) & opp) | upright(upright(empty) & opp);
+    if (((right | left) & further) == 0)
+        return std::popcount(right) + std::popcount(left);
+    return std::min(captures<WHITE, COUNTED>(p, nullptr, nullptr), MAXMOVES);
 }

@@ -30,17 +30,13 @@ inline int testcapture(const Position& p, int colour)
 // is NOMOVE) gets the hash-move bonus.
 int generatecaptures(const Position& p, Move* movelist, int* scores, int colour, int hashindex);
 
-// Jump continuations, one per colour, piece kind and row parity: given the
-// position after the jumps so far, the move so far and the square the piece
-// stands on, they follow every further jump and append each maximal sequence.
-void bmjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void bmjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void bkjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void bkjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void wmjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void wmjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void wkjumpeven(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
-void wkjumpodd(const Position& p, Move* movelist, int* scores, int* count, const Move& m, uint32_t square);
+// The same captures in the same order without scores, for callers that do
+// not order them.
+int listcaptures(const Position& p, Move* movelist, int colour);
+
+// The number of moves listcaptures would list, without listing them when
+// no king of colour could repeat a result.
+int countcaptures(const Position& p, int colour);
 
 // The hash-move bonus that puts a move first in the ordering.
 constexpr int HASHMOVEBONUS = 0x40000000;

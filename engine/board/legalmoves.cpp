@@ -5,9 +5,7 @@
 
 int legalmoves(const Position& p, int colour, Move* movelist)
 {
-    if (testcapture(p, colour)) {
-        int scores[MAXMOVES];
-        return generatecaptures(p, movelist, scores, colour, NOMOVE);
-    }
+    if (testcapture(p, colour))
+        return listcaptures(p, movelist, colour);
     return listquietmoves(p, movelist, colour);
 }

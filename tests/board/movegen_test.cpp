@@ -91,6 +91,8 @@ void checkagainstreference(const Sample& s)
     if (!captures) {
         ASSERT_EQ(countquietmoves(p, s.colour), n);
     }
+    // Perft's counters: captures counted without being listed.
+    ASSERT_EQ(countcaptures(p, s.colour), captures ? n : 0);
     // No move leaves two pieces on one square.
     for (int i = 0; i < n; i++) {
         Position q = p;
