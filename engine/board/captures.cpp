@@ -189,31 +189,12 @@ int listcaptures(const Position& p, Move* movelist, int colour)
                            : captures<WHITE, LISTED>(p, movelist, nullptr);
 }
 
-int countcaptures(const Position& p, int colour)
+int countcapturesequences(const Position& p, int colour)
 {
-    uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
     Move movelist[MAXMOVES];
-    if (colour == BLACK) {
-        // Only kings' sequences can repeat a result: with kings the list is
-        // made, so that the repeats are dropped.
-        if (p.bk)
-            return captures<BLACK, LISTED>(p, movelist, nullptr);
-        // A man's further jumps depend only on squares ahead of it, which
-        // the jumps behind it leave as they were. When no first jump lands
-        // where a further jump starts, each first jump is one move.
-        uint32_t opp = p.wm | p.wk;
-        uint32_t right = upright(upright(p.bm) & opp) & empty, left = upleft(upleft(p.bm) & opp) & empty;
-        uint32_t further = downleft(downleft(empty) & opp) | downright(downright(empty) & opp);
-        if (((right | left) & further) == 0)
-            return std::popcount(right) + std::popcount(left);
-        return std::min(captures<BLACK, COUNTED>(p, nullptr, nullptr), MAXMOVES);
-    }
-    if (p.wk)
-        return captures<WHITE, LISTED>(p, movelist, nullptr);
-    uint32_t opp = p.bm | p.bk;
-    uint32_t right = downright(downright(p.wm) & opp) & empty, left = downleft(downleft(p.wm) & opp) & empty;
-    uint32_t further = upleft(upleft(empty) & opp) | upright(upright(empty) & opp);
-    if (((right | left) & further) == 0)
-        return std::popcount(right) + std::popcount(left);
-    return std::min(captures<WHITE, COUNTED>(p, nullptr, nullptr), MAXMOVES);
+    if (colour == BLACK)
+        return p.bk ? captures<BLACK, LISTED>(p, movelist, nullptr)
+                    : std::min(captures<BLACK, COUNTED>(p, nullptr, nullptr), MAXMOVES);
+    return p.wk ? captures<WHITE, LISTED>(p, movelist, nullptr)
+                : std::min(captures<WHITE, COUNTED>(p, nullptr, nullptr), MAXMOVES);
 }

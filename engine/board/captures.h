@@ -2,6 +2,8 @@
 // every maximal jump sequence with its ordering score.
 #pragma once
 
+#include <bit>
+
 #include "board/position.h"
 #include "board/squares.h"
 
@@ -34,9 +36,38 @@ int generatecaptures(const Position& p, Move* movelist, int* scores, int colour,
 // not order them.
 int listcaptures(const Position& p, Move* movelist, int colour);
 
-// The number of moves listcaptures would list, without listing them when
-// no king of colour could repeat a result.
-int countcaptures(const Position& p, int colour);
+// The number of moves listcaptures would list, by following every sequence;
+// only kings' sequences, which can repeat a result, are listed to drop the
+// repeats.
+int countcapturesequences(const Position& p, int colour);
+
+// The same number, without following the sequences in the common case: a
+// man's further jumps depend only on the squares ahead of it, which the
+// jumps behind it leave as they were, so when the side has no king and no
+// first jump lands where a further jump starts, each first jump is one move.
+inline int countcaptures(const Position& p, int colour)
+{
+    uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
+    uint32_t right, left, further;
+    if (colour == BLACK) {
+        if (p.bk)
+            return countcapturesequences(p, colour);
+        uint32_t opp = p.wm | p.wk;
+        right = upright(upright(p.bm) & opp) & empty;
+        left = upleft(upleft(p.bm) & opp) & empty;
+        further = downleft(downleft(empty) & opp) | downright(downright(empty) & opp);
+    } else {
+        if (p.wk)
+            return countcapturesequences(p, colour);
+        uint32_t opp = p.bm | p.bk;
+        right = downright(downright(p.wm) & opp) & empty;
+        left = downleft(downleft(p.wm) & opp) & empty;
+        further = upleft(upleft(empty) & opp) | upright(upright(empty) & opp);
+    }
+    if ((right | left) & further)
+        return countcapturesequences(p, colour);
+    return std::popcount(right) + std::popcount(left);
+}
 
 // The hash-move bonus that puts a move first in the ordering.
 constexpr int HASHMOVEBONUS = 0x40000000;

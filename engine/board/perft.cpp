@@ -1,18 +1,47 @@
 #include "board/perft.h"
 
 #include "board/captures.h"
-#include "board/legalmoves.h"
 #include "board/quietmoves.h"
 
 namespace {
 
 // The leaves one ply below p: quiet moves are counted from the target sets
 // and captures without being scored, neither is made.
-inline uint64_t lastply(const Position& p, int colour)
+template <int COLOUR>
+inline uint64_t lastply(const Position& p)
 {
-    if (!testcapture(p, colour))
-        return static_cast<uint64_t>(countquietmoves(p, colour));
-    return static_cast<uint64_t>(countcaptures(p, colour));
+    if (!testcapture(p, COLOUR))
+        return static_cast<uint64_t>(countquietmoves(p, COLOUR));
+    return static_cast<uint64_t>(countcaptures(p, COLOUR));
+}
+
+inline Position after(const Position& p, const Move& m)
+{
+    Position child = p;
+    domove(child, m);
+    return child;
+}
+
+// Depth 2 or more. Quiet moves are made as they are generated, not listed
+// first: a list written and read back at once costs more than the moves.
+template <int COLOUR>
+uint64_t perftof(const Position& p, int depth)
+{
+    constexpr int OTHER = COLOUR ^ 3;
+    uint64_t leaves = 0;
+    auto visit = [&](const Move& m) {
+        Position child = after(p, m);
+        leaves += depth == 2 ? lastply<OTHER>(child) : perftof<OTHER>(child, depth - 1);
+    };
+    if (testcapture(p, COLOUR)) {
+        Move movelist[MAXMOVES];
+        int count = listcaptures(p, movelist, COLOUR);
+        for (int i = 0; i < count; i++)
+            visit(movelist[i]);
+    } else {
+        forquietmoves<COLOUR>(p, visit);
+    }
+    return leaves;
 }
 
 }  // namespace
@@ -22,22 +51,6 @@ uint64_t perft(const Position& p, int colour, int depth)
     if (depth <= 0)
         return 1;
     if (depth == 1)
-        return lastply(p, colour);
-    Move movelist[MAXMOVES];
-    int count = legalmoves(p, colour, movelist);
-    uint64_t leaves = 0;
-    if (depth == 2) {
-        for (int i = 0; i < count; i++) {
-            Position child = p;
-            domove(child, movelist[i]);
-            leaves += lastply(child, colour ^ 3);
-        }
-        return leaves;
-    }
-    for (int i = 0; i < count; i++) {
-        Position child = p;
-        domove(child, movelist[i]);
-        leaves += perft(child, colour ^ 3, depth - 1);
-    }
-    return leaves;
+        return colour == BLACK ? lastply<BLACK>(p) : lastply<WHITE>(p);
+    return colour == BLACK ? perftof<BLACK>(p, depth) : perftof<WHITE>(p, depth);
 }
