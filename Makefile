@@ -48,8 +48,15 @@ sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	scripts/cleantest $(SANBUILD) -j $(JOBS)
 
+# The search bench (its node count and speed) beside perft's speed from the
+# start, the move generators' measure; then the benchmark programs.
 bench: all
-	$(BUILD)/tolmbench
+	@echo "== the search: $(BUILD)/tolm bench"
+	@$(BUILD)/tolm bench
+	@echo "== the move generators: $(BUILD)/tolm perft 12"
+	@$(BUILD)/tolm perft 12
+	@echo "== the benchmark programs: $(BUILD)/tolmbench"
+	@$(BUILD)/tolmbench
 
 db: all
 	$(BUILD)/tolm dbgen --pieces 6 --out db
