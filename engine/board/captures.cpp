@@ -39,7 +39,8 @@ struct Captures {
     int count;
     int kingstart;  // the first king's move: a king's sequence can repeat only those
     uint32_t oppmen, oppkings;
-    uint32_t from;  // the square of the piece being followed
+    uint32_t from;     // the square of the piece being followed
+    uint32_t further;  // manjumpsources before the move, which holds all along
 };
 
 template <int COLOUR, bool KING, Mode MODE>
@@ -114,6 +115,10 @@ void continuejump(Captures& c, uint32_t square, uint32_t opp, uint32_t empty)
 {
     constexpr bool UP = KING || COLOUR == BLACK;
     constexpr bool DOWN = KING || COLOUR == WHITE;
+    if (!KING && !(square & c.further)) {
+        append<COLOUR, KING, MODE>(c, square, opp, false);
+        return;
+    }
     bool jumped = false;
     if (UP) {
         jumped |= tryjump<COLOUR, KING, ODD, MODE>(c, square, opp, empty, ODD ? UPRIGHT_ODD : UPRIGHT_EVEN);
@@ -145,9 +150,9 @@ int captures(const Position& p, Move* movelist, int* scores)
 {
     constexpr bool B = COLOUR == BLACK;
     uint32_t men = B ? p.bm : p.wm, kings = B ? p.bk : p.wk;
-    Captures c{movelist, scores, 0, 0, B ? p.wm : p.bm, B ? p.wk : p.bk, 0};
-    uint32_t opp = c.oppmen | c.oppkings;
+    uint32_t opp = B ? p.wm | p.wk : p.bm | p.bk;
     uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
+    Captures c{movelist, scores, 0, 0, B ? p.wm : p.bm, B ? p.wk : p.bk, 0, manjumpsources(opp, empty, COLOUR)};
     if (B) {
         firstjumps<COLOUR, false, true, MODE>(c, men, opp, empty, UPRIGHT_ODD);
         firstjumps<COLOUR, false, false, MODE>(c, men, opp, empty, UPRIGHT_EVEN);

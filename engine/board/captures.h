@@ -41,30 +41,38 @@ int listcaptures(const Position& p, Move* movelist, int colour);
 // repeats.
 int countcapturesequences(const Position& p, int colour);
 
-// The same number, without following the sequences in the common case: a
-// man's further jumps depend only on the squares ahead of it, which the
-// jumps behind it leave as they were, so when the side has no king and no
-// first jump lands where a further jump starts, each first jump is one move.
+// The squares from which a man of colour can jump an opponent's piece onto
+// an empty square, whoever stands on them. A man's jumps depend only on the
+// two rows ahead of it, which its jumps so far, all behind it, left as they
+// were: the set made before a capture holds for each jump of the sequence.
+inline uint32_t manjumpsources(uint32_t opp, uint32_t empty, int colour)
+{
+    if (colour == BLACK)
+        return downleft(downleft(empty) & opp) | downright(downright(empty) & opp);
+    return upleft(upleft(empty) & opp) | upright(upright(empty) & opp);
+}
+
+// The same number as countcapturesequences, without following the
+// sequences in the common case: when the side has no king and no first jump
+// lands where a further jump starts, each first jump is one move.
 inline int countcaptures(const Position& p, int colour)
 {
     uint32_t empty = ~(p.bm | p.bk | p.wm | p.wk);
-    uint32_t right, left, further;
+    uint32_t right, left, opp;
     if (colour == BLACK) {
         if (p.bk)
             return countcapturesequences(p, colour);
-        uint32_t opp = p.wm | p.wk;
+        opp = p.wm | p.wk;
         right = upright(upright(p.bm) & opp) & empty;
         left = upleft(upleft(p.bm) & opp) & empty;
-        further = downleft(downleft(empty) & opp) | downright(downright(empty) & opp);
     } else {
         if (p.wk)
             return countcapturesequences(p, colour);
-        uint32_t opp = p.bm | p.bk;
+        opp = p.bm | p.bk;
         right = downright(downright(p.wm) & opp) & empty;
         left = downleft(downleft(p.wm) & opp) & empty;
-        further = upleft(upleft(empty) & opp) | upright(upright(empty) & opp);
     }
-    if ((right | left) & further)
+    if ((right | left) & manjumpsources(opp, empty, colour))
         return countcapturesequences(p, colour);
     return std::popcount(right) + std::popcount(left);
 }
