@@ -22,25 +22,33 @@ inline Position after(const Position& p, const Move& m)
     return child;
 }
 
-// Depth 2 or more. Quiet moves are made as they are generated, not listed
-// first: a list written and read back at once costs more than the moves.
+// Moves of COLOUR from p, each passed to visit as the position it makes.
+// Quiet moves are made as they are generated, not listed first: a list
+// written and read back at once costs more than the moves.
+template <int COLOUR, class Visit>
+inline void forchildren(const Position& p, Visit&& visit)
+{
+    auto make = [&](const Move& m) { visit(after(p, m)); };
+    if (testcapture(p, COLOUR)) {
+        Move movelist[MAXMOVES];
+        int count = listcaptures(p, movelist, COLOUR);
+        for (int i = 0; i < count; i++)
+            make(movelist[i]);
+    } else {
+        forquietmoves<COLOUR>(p, make);
+    }
+}
+
+// Depth 2 or more.
 template <int COLOUR>
 uint64_t perftof(const Position& p, int depth)
 {
     constexpr int OTHER = COLOUR ^ 3;
     uint64_t leaves = 0;
-    auto visit = [&](const Move& m) {
-        Position child = after(p, m);
-        leaves += depth == 2 ? lastply<OTHER>(child) : perftof<OTHER>(child, depth - 1);
-    };
-    if (testcapture(p, COLOUR)) {
-        Move movelist[MAXMOVES];
-        int count = listcaptures(p, movelist, COLOUR);
-        for (int i = 0; i < count; i++)
-            visit(movelist[i]);
-    } else {
-        forquietmoves<COLOUR>(p, visit);
-    }
+    if (depth == 2)
+        forchildren<COLOUR>(p, [&](const Position& child) { leaves += lastply<OTHER>(child); });
+    else
+        forchildren<COLOUR>(p, [&](const Position& child) { leaves += perftof<OTHER>(child, depth - 1); });
     return leaves;
 }
 
