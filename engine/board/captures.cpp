@@ -61,9 +61,9 @@ void append(Captures& c, uint32_t square, uint32_t opp, bool crowned)
     Move m = COLOUR == BLACK ? Move{men, kings, taken & c.oppmen, taken & c.oppkings}
                              : Move{taken & c.oppmen, taken & c.oppkings, men, kings};
     // A king can take the same pieces by two routes, round a ring in both
-    // senses, and two kings can take the same ring and stand where they
-    // were: that is one move, listed once. A man's route is fixed by the
-    // pieces it takes, and no man's move equals a king's.
+    // senses: that is one move, listed once. A man's route is fixed by the
+    // pieces it takes, and no man's move equals a king's, so only the kings'
+    // moves are looked through.
     if (KING)
         for (int i = c.kingstart; i < c.count; i++)
             if (samemove(c.list[i], m))

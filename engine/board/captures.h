@@ -1,5 +1,5 @@
-// Compulsory captures: the test that a side can capture, and the list of
-// every maximal jump sequence with its ordering score.
+// Compulsory captures: the test that a side can capture, the list of every
+// maximal jump sequence with its ordering score, and perft's count of them.
 #pragma once
 
 #include <bit>
