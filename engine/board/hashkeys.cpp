@@ -96,7 +96,7 @@ static const uint32_t hashkeydata[8][32] = {
 };
 
 uint32_t hashkeytable[8][32];
-uint32_t hashkey, hashlock;
+PERTHREAD uint32_t hashkey, hashlock;
 
 void inithashkeys()
 {

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "platform/perthread.h"
 
 // Tables 0-3 feed hashkey from bm, bk, wm, wk; tables 4-7 feed hashlock.
 extern uint32_t hashkeytable[8][32];
-extern uint32_t hashkey, hashlock;
+extern PERTHREAD uint32_t hashkey, hashlock;
 
 // Copies the fixed key values into hashkeytable (start-up).
 void inithashkeys();

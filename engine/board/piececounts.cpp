@@ -2,7 +2,7 @@
 
 #include "board/bitcount.h"
 
-int bmcount, bkcount, wmcount, wkcount;
+PERTHREAD int bmcount, bkcount, wmcount, wkcount;
 
 void setpiececounts(const Position& p)
 {

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "board/position.h"
+#include "platform/perthread.h"
 
-extern int bmcount, bkcount, wmcount, wkcount;
+extern PERTHREAD int bmcount, bkcount, wmcount, wkcount;
 
 // Sets the four counters from a whole position.
 void setpiececounts(const Position& p);

@@ -1,3 +1,3 @@
 #include "board/searchply.h"
 
-int ply;
+PERTHREAD int ply;

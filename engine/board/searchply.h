@@ -3,4 +3,6 @@
 // so that the quicker win is the better one.
 #pragma once
 
-extern int ply;
+#include "platform/perthread.h"
+
+extern PERTHREAD int ply;

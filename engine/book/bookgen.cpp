@@ -19,6 +19,7 @@
 #include "search/historycounts.h"
 #include "search/principalvariation.h"
 #include "search/rootsearch.h"
+#include "search/searchthreads.h"
 #include "search/searchcontrol.h"
 #include "search/statistics.h"
 
@@ -174,7 +175,10 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
             domove(q, movelist[k]);
             computehashkeys(q);
             setpiececounts(q);
+            // Helper threads, if any, search the same position beside it.
+            starthelpers(q, color ^ 3, depth);
             int value = -windowsearch(q, depth, color ^ 3, best);
+            stophelpers();
             values[k] = value;
             if (value > best)
                 best = value;

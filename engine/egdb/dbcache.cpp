@@ -1,5 +1,6 @@
 #include "egdb/dbcache.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "egdb/blockcoding.h"
@@ -8,6 +9,23 @@
 #include "interface/textbuffer.h"
 #include "platform/memory.h"
 #include "platform/pathseparator.h"
+
+namespace
+{
+std::atomic_flag cachelock = ATOMIC_FLAG_INIT;
+}
+
+void lockcache()
+{
+    while (cachelock.test_and_set(std::memory_order_acquire))
+        while (cachelock.test(std::memory_order_relaxed))
+            ;
+}
+
+void unlockcache()
+{
+    cachelock.clear(std::memory_order_release);
+}
 
 int cacheblocks;
 unsigned char* cachearea;

@@ -21,6 +21,12 @@ extern unsigned char** blockpointer;  // maxblocks entries
 extern CacheSlot* cacheslots;
 extern int cachehead, cachetail;
 
+// The lock a lookup holds while it finds, reads and decodes a block: search
+// threads share the cache. A spin lock, since the holder keeps it for
+// microseconds and a waiter is rare.
+void lockcache();
+void unlockcache();
+
 // Obtains the three areas for slots slots and blocks addressable blocks;
 // 0 when any cannot be had (the cache then holds nothing).
 int allocatecache(int slots, int blocks);

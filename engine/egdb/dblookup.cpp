@@ -22,32 +22,9 @@ void logoverflow(const SliceKey& k, uint32_t index)
     std::fclose(f);
 }
 
-}  // namespace
-
-int dblookup(const Position& position, int side, int cacheonly)
+// The value of index in slice s, from the block that holds it.
+int blockvalue(const DbSlice& s, const SliceKey& k, uint32_t index, int cacheonly)
 {
-    Position p = position;
-    SliceKey k = slicekey(p, side);
-    if (k.nbm + k.nbk == 0)
-        return side == 1 ? DB_WIN : DB_LOSS;
-    if (k.nwm + k.nwk == 0)
-        return side == 1 ? DB_LOSS : DB_WIN;
-    if (k.nbm + k.nbk + k.nwm + k.nwk > maxpieces || k.nbm + k.nbk > maxperside || k.nwm + k.nwk > maxperside)
-        return DB_UNKNOWN;
-    // A man on its crowning row (a board no game reaches) has no slice.
-    if ((p.bm & 0xF0000000) || (p.wm & 0x0000000F) || k.nbm > 4 || k.nbk > 4 || k.nwm > 4 || k.nwk > 4)
-        return DB_UNKNOWN;
-    if (orientationkey(k) > 0) {
-        p = reversecolours(p);
-        k = reversekey(k);
-    }
-    const DbSlice& s = dbslices[k.nbm][k.nbk][k.nwm][k.nwk][k.bmrank][k.wmrank][k.side];
-    if (!s.present)
-        return DB_UNKNOWN;
-    if (s.value != 0)
-        return s.value;
-    uint32_t index = positionindex(p, k);
-
     int lo = 0;
     if (s.count < 8) {
         while (lo < s.count && s.index[lo] <= index)
@@ -104,4 +81,37 @@ int dblookup(const Position& position, int side, int cacheonly)
     if (b == 255)
         return DB_UNKNOWN;
     return bytedecode(b, b > 80 ? 0 : static_cast<int>(index - c));
+}
+
+}  // namespace
+
+int dblookup(const Position& position, int side, int cacheonly)
+{
+    Position p = position;
+    SliceKey k = slicekey(p, side);
+    if (k.nbm + k.nbk == 0)
+        return side == 1 ? DB_WIN : DB_LOSS;
+    if (k.nwm + k.nwk == 0)
+        return side == 1 ? DB_LOSS : DB_WIN;
+    if (k.nbm + k.nbk + k.nwm + k.nwk > maxpieces || k.nbm + k.nbk > maxperside || k.nwm + k.nwk > maxperside)
+        return DB_UNKNOWN;
+    // A man on its crowning row (a board no game reaches) has no slice.
+    if ((p.bm & 0xF0000000) || (p.wm & 0x0000000F) || k.nbm > 4 || k.nbk > 4 || k.nwm > 4 || k.nwk > 4)
+        return DB_UNKNOWN;
+    if (orientationkey(k) > 0) {
+        p = reversecolours(p);
+        k = reversekey(k);
+    }
+    const DbSlice& s = dbslices[k.nbm][k.nbk][k.nwm][k.nwk][k.bmrank][k.wmrank][k.side];
+    if (!s.present)
+        return DB_UNKNOWN;
+    if (s.value != 0)
+        return s.value;
+    uint32_t index = positionindex(p, k);
+    // Search threads share the cache: a block is found, read in and decoded
+    // by one of them at a time.
+    lockcache();
+    int value = blockvalue(s, k, index, cacheonly);
+    unlockcache();
+    return value;
 }

@@ -1,5 +1,5 @@
 #include "egdb/dbstatistics.h"
 
-int64_t dbprobes;
-int64_t dbhits;
-int64_t dbunknown;
+PERTHREAD int64_t dbprobes;
+PERTHREAD int64_t dbhits;
+PERTHREAD int64_t dbunknown;

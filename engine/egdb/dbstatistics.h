@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
-extern int64_t dbprobes;   // database lookups attempted
-extern int64_t dbhits;     // lookups that gave a win, loss or draw
-extern int64_t dbunknown;  // lookups whose block was not in the cache
+#include "platform/perthread.h"
+
+extern PERTHREAD int64_t dbprobes;   // database lookups attempted
+extern PERTHREAD int64_t dbhits;     // lookups that gave a win, loss or draw
+extern PERTHREAD int64_t dbunknown;  // lookups whose block was not in the cache

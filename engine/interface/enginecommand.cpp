@@ -23,6 +23,7 @@
 #include "net/network.h"
 #include "platform/alert.h"
 #include "search/hashtable.h"
+#include "search/searchthreads.h"
 
 namespace {
 
@@ -214,6 +215,31 @@ int seteval(const Words& words, char* text)
     return 1;
 }
 
+// 1 to the processors the system reports. After the start-up the helper
+// threads change at once, before it they start with the engine; a number
+// out of range changes nothing, and the reply names the count in force.
+int setthreads(const Words& words, char* text)
+{
+    int threads;
+    int saved = 1;
+    if (readnumber(words.w3, &threads) && validthreads(threads) && threads != threadsetting) {
+        threadsetting = threads;
+        if (enginestarted)
+            setsearchthreads(threadsetting);
+        saved = savesetting(THREADSVALUE, threadsetting);
+    }
+    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", enginestarted ? searchthreadcount : threadsetting,
+                  saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
+    return 1;
+}
+
+// The threads searches use: those running once the engine has started,
+// else the setting.
+int getthreads(const Words&, char* text)
+{
+    return number(text, enginestarted ? searchthreadcount : threadsetting);
+}
+
 // The evaluation in use, which is the setting's unless no network loaded.
 int geteval(const Words&, char* text)
 {
@@ -248,6 +274,8 @@ int setting(const Words& words, char* text)
         return number(text, dbmbytes);
     if (std::strcmp(words.w2.text, "book") == 0)
         return number(text, usebook);
+    if (std::strcmp(words.w2.text, "threads") == 0)
+        return number(text, threadsetting);
     return 0;
 }
 
@@ -311,10 +339,12 @@ const Command commands[] = {
     {"set", "dbmbytes", setdbmbytes},
     {"set", "book", setbook},
     {"set", "eval", seteval},
+    {"set", "threads", setthreads},
     {"get", "hashsize", gethashsize},
     {"get", "dbmbytes", getdbmbytes},
     {"get", "book", getbook},
     {"get", "eval", geteval},
+    {"get", "threads", getthreads},
     {"get", "protocolversion", getprotocolversion},
     {"get", "gametype", getgametype},
     {"get", "allscores", getallscores},

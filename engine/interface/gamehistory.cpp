@@ -1,6 +1,7 @@
 #include "interface/gamehistory.h"
 
-Position history[HISTORYSIZE];
+Position gamerecord[HISTORYSIZE];
+PERTHREAD Position* history = gamerecord;
 
 void beginrequest(const Position& root, int newgame)
 {

@@ -7,11 +7,15 @@
 #pragma once
 
 #include "board/position.h"
+#include "platform/perthread.h"
 
 constexpr int HISTORYSIZE = 201;
 constexpr int HISTORYROOT = 100;
 
-extern Position history[HISTORYSIZE];
+// The record of the host's thread. Each search thread walks its own path
+// through its own copy, which starts with the game's record.
+extern Position gamerecord[HISTORYSIZE];
+extern PERTHREAD Position* history;
 
 // Fills the entries no request has filled since a new game: all four
 // bitboards share a square, which no real position does.

@@ -10,7 +10,9 @@
 #include "eval/evaluation.h"
 #include "interface/textbuffer.h"
 #include "net/network.h"
+#include "interface/settings.h"
 #include "search/hashtable.h"
+#include "search/searchthreads.h"
 
 int enginestarted;
 
@@ -30,6 +32,8 @@ void initengine(char* text)
     loadbook(text);
     say(text, "loading network");
     loadnetwork(text);
+    // The helper threads first: they clear the new table beside this one.
+    setsearchthreads(threadsetting);
     say(text, "allocating hashtable");
     if (!allocatehashtable()) {
         // Ending the host quietly with success would hide the failure.

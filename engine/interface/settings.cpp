@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "platform/settingsstore.h"
+#include "platform/threads.h"
 
 int hashsize = 8;
 int dbmbytes = 64;
 int usebook = 3;
 int evalsetting = EVAL_SPEC;
+int threadsetting = 1;
 
 char versionstring[32];
 
@@ -28,6 +30,11 @@ int validdbmbytes(int mb)
 int valideval(int value)
 {
     return value == EVAL_SPEC || value == EVAL_NET;
+}
+
+int validthreads(int threads)
+{
+    return threads >= 1 && threads <= processorcount();
 }
 
 static void readsetting(const char* name, int* setting, int (*valid)(int))
@@ -54,11 +61,13 @@ void loadsettings()
         addsettingvalue(DBMBYTESVALUE, dbmbytes);
         addsettingvalue(USEBOOKVALUE, usebook);
         addsettingvalue(EVALVALUE, evalsetting);
+        addsettingvalue(THREADSVALUE, threadsetting);
     }
     readsetting(HASHSIZEVALUE, &hashsize, validhashsize);
     readsetting(DBMBYTESVALUE, &dbmbytes, validdbmbytes);
     readsetting(USEBOOKVALUE, &usebook, nullptr);
     readsetting(EVALVALUE, &evalsetting, valideval);
+    readsetting(THREADSVALUE, &threadsetting, validthreads);
     writesettingtext(VERSIONVALUE, versionstring);
     closesettingskey();
 }

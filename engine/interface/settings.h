@@ -1,4 +1,4 @@
-// The engine's four settings, persisted between loads in the per-user
+// The engine's five settings, persisted between loads in the per-user
 // settings store under SETTINGSKEY.
 #pragma once
 
@@ -6,6 +6,7 @@ extern int hashsize;  // transposition table in MB, as last set or read
 extern int dbmbytes;  // database cache in MB, read by the start-up
 extern int usebook;   // 0: no book; otherwise how the book move is chosen
 extern int evalsetting; // EVAL_SPEC or EVAL_NET: the evaluation asked for
+extern int threadsetting; // search threads asked for, 1 to the processors
 
 constexpr int EVAL_SPEC = 0; // the hand-written evaluation, the default
 constexpr int EVAL_NET = 1;  // the network, where one is loaded
@@ -19,6 +20,7 @@ constexpr const char* HASHSIZEVALUE = "Hashsize";
 constexpr const char* DBMBYTESVALUE = "DBcachesize";
 constexpr const char* USEBOOKVALUE = "Use Book";
 constexpr const char* EVALVALUE = "Eval";
+constexpr const char* THREADSVALUE = "Threads";
 constexpr const char* VERSIONVALUE = "Version";
 
 // Sizes in MB whose byte counts stay below 2^31, as the table and cache
@@ -27,6 +29,8 @@ constexpr const char* VERSIONVALUE = "Version";
 int validhashsize(int mb);
 int validdbmbytes(int mb);
 int valideval(int value);
+// 1 to the number of processors the system reports.
+int validthreads(int threads);
 
 // Once per load: reads the stored settings, or stores the defaults where
 // nothing is stored yet, and records the version. A stored value that is

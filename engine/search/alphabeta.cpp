@@ -12,6 +12,7 @@
 #include "search/leafevaluation.h"
 #include "search/moveloop.h"
 #include "search/searchcontrol.h"
+#include "search/searchthreads.h"
 #include "search/searchnode.h"
 #include "search/statistics.h"
 
@@ -20,8 +21,8 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
 {
     // The clock is read once per 65536 nodes; past the hard limit the flag
     // unwinds the whole search.
-    if ((nodes & 0xFFFF) == 0 && analysismode == 0 && elapsedseconds() > timelimit)
-        setplaynow(1);
+    if ((nodes & 0x3FFF) == 0)
+        pollsearch();
     nodes++;
 
     if ((p.bm | p.bk) == 0)

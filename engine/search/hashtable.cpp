@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "search/historycounts.h"
+#include "search/searchthreads.h"
 
 HashEntry* hashtable;
 int hashentries = 4194304; // 32 MB
@@ -30,7 +31,7 @@ int allocatehashtable()
 
 void clearhashtable()
 {
-    std::memset(hashtable, 0, (static_cast<size_t>(hashentries) + 2) * sizeof(HashEntry));
+    parallelclear(hashtable, (static_cast<size_t>(hashentries) + 2) * sizeof(HashEntry));
 }
 
 uint32_t packinfo(int bestindex, int value, int blacktomove, int pvmark, int depth, int bound)
@@ -49,7 +50,7 @@ int hashprobe(int depth, int colour, int* alpha, int* beta, int* hashindex, int*
     int blacktomove = colour == BLACK;
     uint32_t s = homeslot();
     for (uint32_t slot = s; slot <= s + 1; slot++) {
-        const HashEntry& e = hashtable[slot];
+        const HashEntry e = loadentry(hashtable[slot]);
         if (e.lock == 0)
             return 0;
         if (e.lock != hashlock || infoblacktomove(e.info) != blacktomove)
@@ -94,15 +95,16 @@ void hashstore(const Position& p, int value, int alpha, int beta, int depth, con
     counthistory(p, best, colour);
     int bound = value >= beta ? LOWER : value > alpha ? EXACT : UPPER;
     uint32_t s = homeslot();
-    HashEntry* slot;
-    if (hashtable[s].lock == hashlock || hashtable[s].lock == 0)
-        slot = &hashtable[s];
-    else if (hashtable[s + 1].lock == hashlock || hashtable[s + 1].lock == 0)
-        slot = &hashtable[s + 1];
+    const HashEntry home = loadentry(hashtable[s]), next = loadentry(hashtable[s + 1]);
+    uint32_t slot;
+    if (home.lock == hashlock || home.lock == 0)
+        slot = s;
+    else if (next.lock == hashlock || next.lock == 0)
+        slot = s + 1;
     else
-        slot = infodepth(hashtable[s + 1].info) < infodepth(hashtable[s].info) ? &hashtable[s + 1] : &hashtable[s];
-    slot->lock = hashlock;
-    slot->info = packinfo(bestindex, value, colour == BLACK, infopvmark(slot->info), depth, bound);
+        slot = infodepth(next.info) < infodepth(home.info) ? s + 1 : s;
+    uint32_t pvmark = infopvmark((slot == s ? home : next).info);
+    storeentry(hashtable[slot], HashEntry{hashlock, packinfo(bestindex, value, colour == BLACK, pvmark, depth, bound)});
 }
 
 int etcprobe(const Move* movelist, int depth, int count, int colour, int* index)
@@ -115,7 +117,7 @@ int etcprobe(const Move* movelist, int depth, int count, int colour, int* index)
         updatehashkeys(movelist[i]);
         uint32_t s = homeslot();
         for (uint32_t slot = s; slot <= s + 1; slot++) {
-            const HashEntry& e = hashtable[slot];
+            const HashEntry e = loadentry(hashtable[slot]);
             if (e.lock == 0)
                 break;
             if (e.lock != hashlock || infoblacktomove(e.info) != childblack || infodepth(e.info) < depth - 4)

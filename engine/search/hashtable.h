@@ -2,17 +2,31 @@
 // the next one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/hashkeys.h"
 #include "board/position.h"
 
-struct HashEntry {
+struct alignas(8) HashEntry {
     uint32_t lock; // hashlock of the stored position; 0 marks an empty slot
     uint32_t info; // best move index, value, side to move, pv mark, depth, bound
 };
 
 extern HashEntry* hashtable; // hashentries + 2 slots
+
+// Search threads share the table, so an entry is read and written whole:
+// half of one thread's entry with half of another's would pass for valid.
+// On 64-bit processors each is a plain load or store.
+inline HashEntry loadentry(const HashEntry& e)
+{
+    return std::atomic_ref<HashEntry>(const_cast<HashEntry&>(e)).load(std::memory_order_relaxed);
+}
+
+inline void storeentry(HashEntry& e, HashEntry value)
+{
+    std::atomic_ref<HashEntry>(e).store(value, std::memory_order_relaxed);
+}
 extern int hashentries;      // a power of two: the slot mask is hashentries - 1
 
 // Allocates hashtable for hashentries, unless a resize made it already;

@@ -4,8 +4,9 @@
 
 #include "board/squares.h"
 
-uint32_t historycounts[32][32];
-uint32_t hashstores;
+static HistoryTable hostcounts;
+PERTHREAD uint32_t (*historycounts)[32] = hostcounts;
+PERTHREAD uint32_t hashstores;
 
 void counthistory(const Position& p, const Move& best, int colour)
 {
@@ -13,9 +14,9 @@ void counthistory(const Position& p, const Move& best, int colour)
     // store count would wrap keeps every counter in range and every share
     // the ordering reads as it was.
     if (hashstores == UINT32_MAX) {
-        for (auto& row : historycounts)
-            for (uint32_t& c : row)
-                c /= 2;
+        for (int from = 0; from < 32; from++)
+            for (int to = 0; to < 32; to++)
+                historycounts[from][to] /= 2;
         hashstores /= 2;
     }
     hashstores++;
@@ -26,6 +27,6 @@ void counthistory(const Position& p, const Move& best, int colour)
 
 void clearhistorycounts()
 {
-    std::memset(historycounts, 0, sizeof historycounts);
+    std::memset(historycounts, 0, sizeof(HistoryTable));
     hashstores = 0;
 }

@@ -6,9 +6,14 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "platform/perthread.h"
 
-extern uint32_t historycounts[32][32]; // [from bit][to bit]
-extern uint32_t hashstores;            // stores made in the current search
+// [from bit][to bit]: each search thread counts its own, the host's thread
+// in a table of the library's.
+extern PERTHREAD uint32_t (*historycounts)[32];
+extern PERTHREAD uint32_t hashstores; // stores made in the current search
+
+using HistoryTable = uint32_t[32][32];
 
 // Counts one store whose best move is best, made by colour from p.
 void counthistory(const Position& p, const Move& best, int colour);

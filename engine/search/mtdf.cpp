@@ -8,7 +8,7 @@
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"
 
-int mtdf(const Position& p, int guess, int depth, int colour, Move* best)
+int mtdf(const Position& p, int guess, int depth, int colour, Move* best, int report)
 {
     char valuetext[TEXTSIZE] = "";
     char pvtext[TEXTSIZE] = "";
@@ -24,10 +24,14 @@ int mtdf(const Position& p, int guess, int depth, int colour, Move* best)
             lower = g;
             std::snprintf(valuetext, TEXTSIZE, "value>%i", beta - 1);
         }
+        if (!report)
+            continue;
         elapsed = elapsedseconds();
         getpv(p, pvtext, colour);
         writereport(depth, elapsed, valuetext, pvtext);
     }
+    if (!report)
+        return g;
     std::snprintf(valuetext, TEXTSIZE, "value=%i", g);
     writereport(depth, elapsed, valuetext, pvtext);
     return g;

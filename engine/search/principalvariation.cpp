@@ -18,11 +18,11 @@ HashEntry* findentry(int colour)
 {
     uint32_t s = homeslot();
     for (uint32_t slot = s; slot <= s + 1; slot++) {
-        HashEntry& e = hashtable[slot];
+        const HashEntry e = loadentry(hashtable[slot]);
         if (e.lock == 0)
             return nullptr;
         if (e.lock == hashlock && infoblacktomove(e.info) == (colour == BLACK))
-            return &e;
+            return &hashtable[slot];
     }
     return nullptr;
 }
@@ -41,8 +41,14 @@ void getpv(const Position& p, char* text, int colour)
         HashEntry* e = findentry(side);
         if (e == nullptr)
             break;
-        e->info |= PVMARK;
-        int index = infobestindex(e->info);
+        // Another thread may have replaced the entry since: the mark goes on
+        // whatever the slot holds now if it is still this position's.
+        HashEntry found = loadentry(*e);
+        if (found.lock != hashlock)
+            break;
+        found.info |= PVMARK;
+        storeentry(*e, found);
+        int index = infobestindex(found.info);
         Move movelist[MAXMOVES];
         int count = legalmoves(q, side, movelist);
         if (index == NOMOVE || index >= count)

@@ -14,14 +14,14 @@
 #include "search/searchnode.h"
 #include "search/statistics.h"
 
-Move rootmoves[MAXMOVES];
-int rootcount;
-Position rootposition;
-int rootlistvalid;
+constinit thread_local Move rootmoves[MAXMOVES];
+constinit thread_local int rootcount;
+constinit thread_local Position rootposition;
+constinit thread_local int rootlistvalid;
 
 // The side the list was built for: a list is never reused for the other
 // side of the same position.
-static int rootcolour;
+static constinit thread_local int rootcolour;
 
 int buildrootlist(const Position& p, int colour)
 {

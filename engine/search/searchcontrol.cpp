@@ -9,7 +9,7 @@ static char idletext[TEXTSIZE];
 static int idleflag;
 
 char* reporttext = idletext;
-int* playnowflag = &idleflag;
+PERTHREAD int* playnowflag = &idleflag;
 double timebudget;
 double timelimit;
 double starttime;

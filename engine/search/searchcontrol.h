@@ -4,8 +4,10 @@
 
 #include <atomic>
 
+#include "platform/perthread.h"
+
 extern char* reporttext;  // report lines of the search, TEXTSIZE characters
-extern int* playnowflag;  // nonzero: stop thinking and move
+extern PERTHREAD int* playnowflag; // nonzero: stop thinking and move; each thread watches its own
 extern double timebudget; // seconds; the deepening stops once half has passed
 extern double timelimit;  // seconds; the search itself stops past it
 extern double starttime;  // clock reading (ms) taken before the first iteration

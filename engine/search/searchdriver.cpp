@@ -19,6 +19,7 @@
 #include "search/mtdf.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"
+#include "search/searchthreads.h"
 #include "search/statistics.h"
 
 namespace
@@ -39,15 +40,8 @@ bool takebookmove(const Position& root, int colour, char* str, Move* move)
     return true;
 }
 
-} // namespace
-
-int iterate(const Position& root, int colour, int mode, int depthlimit, int forced, Move* play)
+int deepenfrom(const Position& root, int colour, int mode, int depthlimit, int forced, Move last, Move* play)
 {
-    // Until an iteration completes, the move to fall back on is the first of
-    // the root list; with no move at all nothing is played.
-    Move last{0, 0, 0, 0};
-    if (buildrootlist(root, colour) > 0)
-        last = rootmoves[0];
     int lastvalue = 0;
     char lasttext[MOVETEXTSIZE];
     movetotext(last, root, colour, lasttext);
@@ -84,6 +78,26 @@ int iterate(const Position& root, int colour, int mode, int depthlimit, int forc
             return v;
         guess = v;
     }
+}
+
+} // namespace
+
+int iterate(const Position& root, int colour, int mode, int depthlimit, int forced, Move* play)
+{
+    // Until an iteration completes, the move to fall back on is the first of
+    // the root list; with no move at all nothing is played.
+    Move last{0, 0, 0, 0};
+    int count = buildrootlist(root, colour);
+    if (count > 0)
+        last = rootmoves[0];
+    // Nothing to choose, nothing for helpers to do.
+    bool helped = count > 1 && !forced;
+    if (helped)
+        starthelpers(root, colour, 4);
+    int value = deepenfrom(root, colour, mode, depthlimit, forced, last, play);
+    if (helped)
+        stophelpers();
+    return value;
 }
 
 int deepen(const Position& root, int colour, int forced, Move* play)

@@ -1,9 +1,9 @@
 #include "search/statistics.h"
 
-uint64_t nodes;
-int64_t leafcount;
-int64_t leafplysum;
-int maxply;
+PERTHREAD uint64_t nodes;
+PERTHREAD int64_t leafcount;
+PERTHREAD int64_t leafplysum;
+PERTHREAD int maxply;
 
 void clearstatistics()
 {

@@ -293,7 +293,7 @@ TEST(MoveOrdering, HistoryShareAppliesAfterAHundredStores)
     Move list[MAXMOVES];
     int scores[MAXMOVES];
     Position p = startposition();
-    std::memset(historycounts, 0, sizeof historycounts);
+    clearhistorycounts();
     // 9-13: from bit of 9, to bit of 13.
     historycounts[squarebit(9)][squarebit(13)] = 50;
     hashstores = 100;
@@ -307,8 +307,7 @@ TEST(MoveOrdering, HistoryShareAppliesAfterAHundredStores)
     hashstores = 4000000000u;
     generatemoves(p, list, scores, BLACK, NOMOVE, 0);
     EXPECT_EQ(scores[n - 1] - flat, 300);
-    std::memset(historycounts, 0, sizeof historycounts);
-    hashstores = 0;
+    clearhistorycounts();
 }
 
 // Crowded king positions, found by a search for the most moves: more quiet

@@ -62,7 +62,7 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
     EXPECT_NE(r.out.find("\nUsing 16 MB for the hashtable\n"), std::string::npos) << r.out;
 
     EXPECT_EQ(readfile(storefile(folder)), "# Tolm engine settings: one Name=value a line\nHashsize=16\n"
-                                           "DBcachesize=100\nUse Book=0\nEval=0\nVersion=Palvenorth 1.04k\n");
+                                           "DBcachesize=100\nUse Book=0\nEval=0\nThreads=1\nVersion=Palvenorth 1.04k\n");
 }
 
 TEST(CommandLine, SettingsLiveInTheHomeConfigurationFolderWithoutXdg)

@@ -1,6 +1,7 @@
 // The move request through the exported getmove: the board conversions, one
 // legal move from every position, the non-playing cells untouched, the
 // result code against the position, the game record and repetitions.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -316,8 +317,7 @@ TEST_F(GetMove, TheRepliesRepetitionsDecideBetweenDrawAndUnknown)
 TEST(Classification, ThresholdsAndRepetitions)
 {
     Position p = startposition();
-    for (Position& h : history)
-        h = EMPTYHISTORY;
+    std::fill(history, history + HISTORYSIZE, EMPTYHISTORY);
     EXPECT_EQ(classifyresult(p, BLACK, 161), TOLM_WIN);
     EXPECT_EQ(classifyresult(p, BLACK, -161), TOLM_LOSS);
     EXPECT_EQ(classifyresult(p, BLACK, 160), TOLM_UNKNOWN);

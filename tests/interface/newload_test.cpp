@@ -90,7 +90,7 @@ TEST(NewLoad, ANewKeyStoresTheDefaults)
     innewload(folder, [&](Checks& c) {
         c.expect(command("get book") == "3", "book default");
         c.expect(readfile(storefile(folder)) ==
-                     HEADER + "Hashsize=8\nDBcachesize=64\nUse Book=3\nEval=0\nVersion=Palvenorth 1.04k\n",
+                     HEADER + "Hashsize=8\nDBcachesize=64\nUse Book=3\nEval=0\nThreads=1\nVersion=Palvenorth 1.04k\n",
                  "stored defaults: " + readfile(storefile(folder)));
     });
 }

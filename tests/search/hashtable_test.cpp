@@ -157,9 +157,9 @@ TEST_F(Table, NegativeDepthStoresNothing)
     EXPECT_EQ(hashtable[1000].info, 0u);
     EXPECT_EQ(hashstores, 0u);
     uint32_t sum = 0;
-    for (auto& row : historycounts)
-        for (uint32_t c : row)
-            sum += c;
+    for (int from = 0; from < 32; from++)
+        for (int to = 0; to < 32; to++)
+            sum += historycounts[from][to];
     EXPECT_EQ(sum, 0u);
 }
 

@@ -3,6 +3,7 @@
 // clock ignored, and a play-now flag and report buffer of the test's own.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "board/hashkeys.h"
@@ -23,8 +24,7 @@ inline void freshsearch(const Position& p, int atply = 0)
 {
     clearhashtable();
     clearhistorycounts();
-    for (Position& h : history)
-        h = EMPTYHISTORY;
+    std::fill(history, history + HISTORYSIZE, EMPTYHISTORY);
     history[HISTORYROOT + atply] = p;
     computehashkeys(p);
     setpiececounts(p);

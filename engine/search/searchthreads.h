@@ -1,0 +1,41 @@
+// The helper threads of a parallel search. With more than one thread the
+// helpers search the same root as the thread that took the request, each
+// with its own search state and all through the one transposition table
+// (shared-table parallel search); the requesting thread alone decides the
+// move and writes the reports. The helpers start when the thread count is
+// set and sleep between searches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/position.h"
+
+constexpr int MAXTHREADS = 256;
+
+// The threads a search uses, the requesting one included.
+extern int searchthreadcount;
+
+// Starts or ends helpers so that searches use threads threads (clamped to
+// 1..MAXTHREADS); returns the count reached, which is lower when the system
+// refuses a thread.
+int setsearchthreads(int threads);
+
+// The helpers begin to search root for colour, deepening from depth
+// (quarter plies), those with an odd number a ply deeper. Nothing happens
+// with one thread.
+void starthelpers(const Position& root, int colour, int depth);
+
+// Stops the helpers' search and waits until every one is idle.
+void stophelpers();
+
+// Nodes the helpers have searched since they were last started; they add
+// to it every few thousand nodes and when they stop.
+uint64_t helpernodes();
+
+// Called by the search every 16384 nodes: the clock check of a move request
+// and the helpers' node count.
+void pollsearch();
+
+// Sets every byte of the area to zero, split among the helpers.
+void parallelclear(void* area, size_t bytes);
