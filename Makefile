@@ -13,9 +13,10 @@
 BUILD ?= build
 WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
+TSANBUILD ?= build-threadsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize bench db db7 dbverify match book windows install dist net clean
+.PHONY: all play test sanitize threadsan bench db db7 dbverify match book windows install dist net clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -47,6 +48,14 @@ sanitize:
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_SANITIZE=ON -DTOLM_BENCH=OFF
 	cmake --build $(SANBUILD) -j $(JOBS)
 	scripts/cleantest $(SANBUILD) -j $(JOBS)
+
+# The tests of the parallel search under ThreadSanitizer: any report it
+# makes fails them.
+threadsan:
+	cmake -S . -B $(TSANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_TSAN=ON -DTOLM_BENCH=OFF
+	cmake --build $(TSANBUILD) -j $(JOBS) --target test_search test_interface
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/cleantest $(TSANBUILD) -j $(JOBS) -R 'testdata.database|Parallel'
+
 
 # The search bench (its node count and speed) beside perft's speed from the
 # start, the move generators' measure; then the benchmark programs.

@@ -13,6 +13,7 @@
 #include "interface/enginecommand.h"
 #include "interface/getmove.h"
 #include "notation/fen.h"
+#include "search/searchthreads.h"
 #include "support/positions.h"
 #include "support/reference.h"
 
@@ -85,6 +86,17 @@ TEST_F(WithDatabase, WinsWonEndings)
         Game g = playout(c.fen, 0.05);
         EXPECT_EQ(g.winner, c.winner) << c.fen << " after " << g.moves << " plies";
     }
+}
+
+// Four threads look up the database side by side through the one block
+// cache: the endings are still won and held.
+TEST_F(WithDatabase, ParallelSearchWinsAndHoldsEndings)
+{
+    ASSERT_EQ(setsearchthreads(4), 4);
+    EXPECT_EQ(playout("B:WK1,K5:BK14,K22,K23", 0.05).winner, BLACK);
+    EXPECT_EQ(playout("W:W29,30,K28:BK10,K15,K19", 0.05).winner, BLACK);
+    EXPECT_EQ(playout("B:WK1,K5:BK28,K32", 0.05).winner, 0);
+    setsearchthreads(1);
 }
 
 TEST_F(WithDatabase, HoldsDrawnEndingsAndCallsThemDraws)
