@@ -1,5 +1,6 @@
 // The engine's settings and its about text, through its text commands.
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,7 @@ const Setting settings[] = {
     {"dbmbytes", 0, 2047},
     {"book", INT_MIN, INT_MAX},
     {"eval", 0, 0, "spec|net"},
+    {"threads", 1, 1024},
 };
 
 bool namedvalue(const Setting& s, const std::string& given)
@@ -98,6 +100,13 @@ int setone(const Engine* engine, const Setting& setting, const std::string& text
         std::printf("database cache size set to %d; it takes effect the next time the engine starts\n", value);
         return 0;
     }
+    // A thread count beyond the processors is refused with the count in
+    // force named.
+    if (name == "threads" && call.reply.rfind("threads set to ", 0) == 0 &&
+        std::atoi(call.reply.c_str() + 15) != value) {
+        std::fprintf(stderr, "tolm: threads must be at most the processors here; %s\n", call.reply.c_str());
+        return 1;
+    }
     // The engine confirms the hash size but not the book.
     if (call.reply.empty())
         std::printf("%s set to %d\n", setting.name, value);
@@ -115,8 +124,9 @@ int configverb(const Args& args)
     line.app.add_option("get|set", action, "get one setting, or set one and save it (without it, every setting)");
     CLI::Option* named = line.app.add_option(
         "NAME", name,
-        "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047), book (0: none, else how its move is chosen) or eval "
-        "(spec: the hand-written evaluation, net: the network in engines/tolm.net)");
+        "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047), book (0: none, else how its move is chosen) eval "
+        "(spec: the hand-written evaluation, net: the network in engines/tolm.net) or threads (search threads, 1 to "
+        "the processors)");
     // A negative book value reads as a value, not as an option.
     CLI::Option* valued = line.app.add_option("VALUE", given, "the value to set");
     int status;
@@ -131,7 +141,7 @@ int configverb(const Args& args)
         return line.refuse(get ? "get takes a NAME alone" : "set takes a NAME and a VALUE");
     const Setting* setting = list ? nullptr : findsetting(name);
     if (!list && setting == nullptr)
-        return line.refuse("unknown setting '" + shown(name) + "', not one of hashsize, dbmbytes, book, eval");
+        return line.refuse("unknown setting '" + shown(name) + "', not one of hashsize, dbmbytes, book, eval, threads");
     int value = 0;
     if (set && setting->words != nullptr && !namedvalue(*setting, given))
         return line.refuse(std::string(setting->name) + " must be one of " + setting->words + ", not '" +

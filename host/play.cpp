@@ -24,6 +24,7 @@
 #include "host/lineinput.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "host/threadsoption.h"
 #include "host/verdict.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
@@ -607,6 +608,7 @@ int playverb(const Args& args)
     line.app.add_option("--game", o.game, "the game of the --from file (default 1)")->check(wholenumber(1, 1000000));
     line.app.add_option("--after", o.after, "go on from the position after move N of that game")
         ->check(wholenumber(1, 100000));
+    ThreadsOption threads(line.app);
     int status;
     if (!line.read(args, &status))
         return status;
@@ -623,6 +625,10 @@ int playverb(const Args& args)
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr)
         return EXIT_NOENGINE;
+    if (!threads.apply(*engine, &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("%s%s", datainuse(*engine).c_str(), refusedlines().c_str());
     Session session(*engine, o, home, game);
     if (goeson)

@@ -4,6 +4,7 @@
 #include "host/common.h"
 #include "host/enginemove.h"
 #include "host/pvline.h"
+#include "host/threadsoption.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/notation.h"
@@ -36,6 +37,7 @@ int moveverb(const Args& args)
 {
     VerbLine line("move", "The engine's move in a position, its result code and its last report line.");
     Request r;
+    ThreadsOption threads(line.app);
     int status;
     if (!readrequest(line, args, false, &r, &status))
         return status;
@@ -44,6 +46,10 @@ int moveverb(const Args& args)
         return EXIT_NOENGINE;
     EngineReply reply;
     std::string error;
+    if (!threads.apply(*engine, &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return 1;
+    }
     if (!enginemove(*engine, r.p, r.colour, r.seconds, TOLM_NEWGAME, nullptr, &reply, &error)) {
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
         return 1;
@@ -59,12 +65,18 @@ int analyzeverb(const Args& args)
                   "The static and the searched value of a position, the principal variation in standard notation, "
                   "and the search's last report line.");
     Request r;
+    ThreadsOption threads(line.app);
     int status;
     if (!readrequest(line, args, true, &r, &status))
         return status;
     const Engine* engine = requireengine("analyze");
     if (engine == nullptr)
         return EXIT_NOENGINE;
+    std::string error;
+    if (!threads.apply(*engine, &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return 1;
+    }
     struct Call {
         const Engine* engine;
         const Request& r;

@@ -6,9 +6,10 @@
 
 // Where the loader picks a function's version by the processor (glibc on
 // x86-64), the passes come in an AVX2 version as well; elsewhere, the
-// Windows build included, the plain one serves.
+// Windows build included, the plain one serves. The sanitizers' run-times
+// start after the loader has picked, too late for instrumented pickers.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_ADDRESS__)
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define NETCLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NETCLONES

@@ -144,10 +144,19 @@ TEST_F(Parallel, ThePlayNowFlagEndsEveryThread)
     Position p = startposition();
     for (int delayms : {0, 1, 5, 20, 60}) {
         std::atomic<int> playnow = 0;
+        std::atomic<bool> done = false;
         Reply r;
-        std::thread host([&] { r = ask(p, BLACK, 1000, reinterpret_cast<int*>(&playnow), TOLM_NEWGAME); });
+        std::thread host([&] {
+            r = ask(p, BLACK, 1000, reinterpret_cast<int*>(&playnow), TOLM_NEWGAME);
+            done = true;
+        });
+        // A request lowers the flag as it starts: it is raised until the
+        // request ends.
         std::this_thread::sleep_for(std::chrono::milliseconds(delayms));
-        playnow.store(1);
+        while (!done) {
+            playnow.store(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         host.join();
         EXPECT_TRUE(playedlegalmove(p, BLACK, r.after)) << delayms << " ms: " << r.text;
     }

@@ -1,0 +1,53 @@
+#include "host/threadsoption.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+
+std::string ask(const Engine& engine, const std::string& text)
+{
+    char reply[TOLM_REPLYSIZE] = "";
+    if (engine.enginecommand == nullptr || engine.enginecommand(text.c_str(), reply) == 0)
+        return "";
+    reply[TOLM_REPLYSIZE - 1] = '\0';
+    return reply;
+}
+
+} // namespace
+
+ThreadsOption::ThreadsOption(CLI::App& app)
+{
+    app.add_option("--threads", threads_, "search threads for this command, 1 to the processors (the saved setting stays)")
+        ->check(CLI::Range(1, 1024));
+}
+
+bool ThreadsOption::apply(const Engine& engine, std::string* error)
+{
+    if (threads_ == 0)
+        return true;
+    std::string saved = ask(engine, "setting threads");
+    std::string reply = ask(engine, "set threads " + std::to_string(threads_));
+    if (reply.rfind("threads set to ", 0) != 0) {
+        *error = "the engine does not take a thread count";
+        return false;
+    }
+    engine_ = &engine;
+    saved_ = saved;
+    // The reply names the count in force: the old one when the engine
+    // refused the new.
+    if (std::atoi(reply.c_str() + 15) != threads_) {
+        unsigned processors = std::thread::hardware_concurrency();
+        *error = "the engine searches with 1 to " + std::to_string(processors > 0 ? processors : 1) +
+                 " threads here, not " + std::to_string(threads_);
+        return false;
+    }
+    return true;
+}
+
+ThreadsOption::~ThreadsOption()
+{
+    if (engine_ != nullptr && !saved_.empty())
+        ask(*engine_, "set threads " + saved_);
+}
