@@ -4,7 +4,9 @@
 // only when the search or the evaluation does.
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "notation/shown.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
+#include "search/searchthreads.h"
 #include "search/statistics.h"
 
 namespace
@@ -71,9 +74,27 @@ int benchverb(const Args& args)
         .add_option("--eval", eval,
                     "the evaluation: spec, or net for the network in engines/tolm.net (the signature is with spec)")
         ->check(CLI::IsMember({"spec", "net"}));
+    int threads = 1;
+    line.app
+        .add_option("--threads", threads,
+                    "search threads (default 1; with more the node counts vary from run to run, and the line of "
+                    "each position shows its time to the depth)")
+        ->check(CLI::Range(1, MAXTHREADS));
+    std::string positionfile;
+    line.app.add_option("--positions", positionfile, "search the positions of this file instead, one FEN a line");
     int status;
     if (!line.read(args, &status))
         return status;
+    std::vector<std::string> fens(std::begin(benchpositions), std::end(benchpositions));
+    if (!positionfile.empty()) {
+        std::ifstream in(positionfile);
+        if (!in)
+            return fail("cannot read " + shown(positionfile, 200));
+        fens.clear();
+        for (std::string text; std::getline(in, text);)
+            if (!text.empty() && text[0] != '#')
+                fens.push_back(text);
+    }
 
     // The signature is the search's alone: the installed database changes
     // what the search finds, so it takes part only when asked for.
@@ -88,6 +109,11 @@ int benchverb(const Args& args)
     // evaluation's unless --eval net asks otherwise.
     evalsetting = net ? EVAL_NET : EVAL_SPEC;
     chooseevaluation();
+    // Nor does the saved thread count.
+    if (setsearchthreads(threads) != threads)
+        return fail("cannot start " + std::to_string(threads) + " search threads");
+    if (threads > 1)
+        std::printf("with %d threads\n", threads);
     if (net && activenetwork == nullptr)
         return fail(networkstatus);
     if (net)
@@ -99,24 +125,33 @@ int benchverb(const Args& args)
     uint64_t total = 0;
     double start = clockms();
     int n = 0;
-    for (const char* fen : benchpositions) {
+    for (const std::string& fen : fens) {
         Position p;
         int colour;
         std::string error;
         if (!parsefen(fen, &p, &colour, &error))
-            return fail(std::string("bad bench position ") + fen + ": " + error);
+            return fail("bad bench position " + shown(fen, 200) + ": " + error);
         clearhashtable();
         int staticvalue;
         Move best;
+        double begun = clockms();
         int value = analyzeposition(p, colour, 1, depth, 0, &staticvalue, &best);
+        double took = (clockms() - begun) / 1000;
+        // Every thread's nodes.
+        uint64_t searched = nodes + helpernodes();
         char move[MOVETEXTSIZE];
         movetotext(best, p, colour, move);
-        std::printf("%2d  nodes %10" PRIu64 "  value %5d  best %s  %s\n", ++n, nodes, value, move, fen);
-        total += nodes;
+        if (threads > 1)
+            std::printf("%2d  nodes %10" PRIu64 "  value %5d  best %s  time %.3f s  %s\n", ++n, searched, value, move,
+                        took, fen.c_str());
+        else
+            std::printf("%2d  nodes %10" PRIu64 "  value %5d  best %s  %s\n", ++n, searched, value, move, fen.c_str());
+        total += searched;
     }
     double seconds = (clockms() - start) / 1000;
     double speed = seconds > 0 ? static_cast<double>(total) / seconds : 0;
     std::printf("depth %d  time %.2f s  speed %.0f nodes/s\n", depth, seconds, speed);
-    std::printf("Bench: %" PRIu64 "\n", total);
+    // The signature is one thread's: more give another count every run.
+    std::printf("%s: %" PRIu64 "\n", threads > 1 ? "Nodes" : "Bench", total);
     return 0;
 }

@@ -588,6 +588,32 @@ int playphase()
     check(took < 60000 && legal(middle, colour, stopped.board),
           "the play-now flag raised from another thread ends a 600 s search with a legal move (%lu ms)", took);
 
+    // Helper threads: the system's threads, its lock and its signal serve
+    // the parallel search, which plays legal moves and stops on the flag.
+    if (GetActiveProcessorCount(ALL_PROCESSOR_GROUPS) < 2)
+        std::printf("one processor: the parallel search is not checked\n");
+    else {
+        expectreply("set threads 2", 1, "threads set to 2");
+        expectdword("Threads", 2);
+        bool helpedlegal = true;
+        board = middle;
+        for (int ply = 0; ply < 6 && !successors(board, colour).empty(); ply++) {
+            Played p = play(board, colour, 0.05, ply == 0 ? TOLM_NEWGAME : 0, nullptr);
+            helpedlegal = helpedlegal && legal(board, colour, p.board);
+            board = p.board;
+            colour ^= 3;
+        }
+        check(helpedlegal, "two search threads play legal moves");
+        parsefen("W:W20,21,22,25,26,27,29,30,31,32:B1,2,3,4,5,7,8,12,14,15", &middle, &colour);
+        playnow = 0;
+        presser = CreateThread(nullptr, 0, pressplaynow, &playnow, 0, nullptr);
+        Played helped = play(middle, colour, 600, TOLM_EXACTTIME, reinterpret_cast<int*>(&playnow));
+        WaitForSingleObject(presser, INFINITE);
+        CloseHandle(presser);
+        check(legal(middle, colour, helped.board), "the play-now flag ends a search of two threads with a legal move");
+        expectreply("set threads 1", 1, "threads set to 1");
+    }
+
     // analyze: the static value and a search to a fixed depth.
     TolmPosition position = toposition(start);
     int staticvalue = 12345;
