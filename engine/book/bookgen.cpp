@@ -123,6 +123,7 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
     analysismode = mode;
     if (!enginestarted)
         initengine(bookgentext);
+    SearchScope scope;
 
     const Position p{position->bm, position->bk, position->wm, position->wk};
     setpiececounts(p);

@@ -12,6 +12,7 @@
 #include "search/historycounts.h"
 #include "search/rootsearch.h"
 #include "search/searchdriver.h"
+#include "search/searchthreads.h"
 #include "search/searchcontrol.h"
 #include "search/statistics.h"
 
@@ -31,6 +32,7 @@ int analyzeposition(const Position& position, int colour, int mode, int depthlim
     analysismode = mode;
     if (!enginestarted)
         initengine(analysistext);
+    SearchScope scope;
 
     clearhistorycounts();
     if (analysiscalls % 100000 == 0) {

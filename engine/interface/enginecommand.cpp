@@ -216,8 +216,9 @@ int seteval(const Words& words, char* text)
 }
 
 // 1 to the processors the system reports. After the start-up the helper
-// threads change at once, before it they start with the engine; a number
-// out of range changes nothing, and the reply names the count in force.
+// threads change at once, or when the search running on another thread
+// ends; before it they start with the engine. A number out of range
+// changes nothing, and the reply names the count in force.
 int setthreads(const Words& words, char* text)
 {
     int threads;
@@ -225,10 +226,10 @@ int setthreads(const Words& words, char* text)
     if (readnumber(words.w3, &threads) && validthreads(threads) && threads != threadsetting) {
         threadsetting = threads;
         if (enginestarted)
-            setsearchthreads(threadsetting);
+            asksearchthreads(threadsetting);
         saved = savesetting(THREADSVALUE, threadsetting);
     }
-    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", enginestarted ? searchthreadcount : threadsetting,
+    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", threadsetting,
                   saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;
 }

@@ -73,6 +73,11 @@ void droplock(Lock* lock)
     ReleaseSRWLockExclusive(srw(lock));
 }
 
+int trylock(Lock* lock)
+{
+    return TryAcquireSRWLockExclusive(srw(lock)) ? 1 : 0;
+}
+
 void initsignal(Signal* signal)
 {
     InitializeConditionVariable(cv(signal));
@@ -166,6 +171,11 @@ void takelock(Lock* lock)
 void droplock(Lock* lock)
 {
     pthread_mutex_unlock(mutex(lock));
+}
+
+int trylock(Lock* lock)
+{
+    return pthread_mutex_trylock(mutex(lock)) == 0 ? 1 : 0;
 }
 
 void initsignal(Signal* signal)

@@ -24,6 +24,8 @@ void jointhread(ThreadHandle* thread);
 void initlock(Lock* lock);
 void takelock(Lock* lock);
 void droplock(Lock* lock);
+// Takes the lock if it is free; 0 when another thread holds it.
+int trylock(Lock* lock);
 
 void initsignal(Signal* signal);
 // Gives the lock up while waiting and holds it again on return; a wake-up

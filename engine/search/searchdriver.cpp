@@ -114,6 +114,7 @@ int searchmove(Position* position, int colour, double maxtime, char* str, int* p
     analysismode = 0;
     if (!enginestarted)
         initengine(str);
+    SearchScope scope;
 
     const Position root = *position;
     setpiececounts(root);

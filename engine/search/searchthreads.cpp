@@ -39,7 +39,6 @@ enum Job { JOB_SEARCH, JOB_CLEAR, JOB_EXIT };
 Lock poollock;
 Signal wakeup;   // a new job
 Signal finished; // the last busy helper is done
-int poolready;
 Helper* helpers[MAXTHREADS];
 int helpercount;
 int job;
@@ -58,14 +57,22 @@ int helperstop;
 
 PERTHREAD Helper* self;
 
+// Held for the whole of a search; a count asked for while it is held waits
+// in pendingthreads (0: none).
+Lock searchgate;
+std::atomic<int> pendingthreads;
+
+// Once, whichever thread comes first.
 void readypool()
 {
-    if (poolready)
-        return;
-    initlock(&poollock);
-    initsignal(&wakeup);
-    initsignal(&finished);
-    poolready = 1;
+    static const int ready = [] {
+        initlock(&searchgate);
+        initlock(&poollock);
+        initsignal(&wakeup);
+        initsignal(&finished);
+        return 1;
+    }();
+    (void)ready;
 }
 
 // Bytes [from, to) of part part of parts.
@@ -201,6 +208,33 @@ int setsearchthreads(int threads)
     droplock(&poollock);
     searchthreadcount = helpercount + 1;
     return searchthreadcount;
+}
+
+int asksearchthreads(int threads)
+{
+    readypool();
+    if (trylock(&searchgate)) {
+        pendingthreads = 0;
+        int reached = setsearchthreads(threads);
+        droplock(&searchgate);
+        return reached;
+    }
+    pendingthreads = threads;
+    return threads;
+}
+
+void beginsearch()
+{
+    readypool();
+    takelock(&searchgate);
+    int pending = pendingthreads.exchange(0);
+    if (pending > 0)
+        setsearchthreads(pending);
+}
+
+void endsearch()
+{
+    droplock(&searchgate);
 }
 
 void starthelpers(const Position& root, int colour, int depth)

@@ -21,6 +21,24 @@ extern int searchthreadcount;
 // refuses a thread.
 int setsearchthreads(int threads);
 
+// A count asked for by the host, which may ask while a search runs on
+// another thread: applied at once when no search runs, else when the next
+// one begins. Returns the count in force or, when deferred, the one asked.
+int asksearchthreads(int threads);
+
+// A search begins and ends (a move request, an analysis, a book
+// generation): a count asked for meanwhile waits for the end.
+void beginsearch();
+void endsearch();
+
+// beginsearch and endsearch around a scope.
+struct SearchScope {
+    SearchScope() { beginsearch(); }
+    ~SearchScope() { endsearch(); }
+    SearchScope(const SearchScope&) = delete;
+    SearchScope& operator=(const SearchScope&) = delete;
+};
+
 // The helpers begin to search root for colour, deepening from depth
 // (quarter plies), those with an odd number a ply deeper. Nothing happens
 // with one thread.

@@ -15,6 +15,8 @@
 #include "egdb/database.h"
 #include "egdb/dbcache.h"
 #include "eval/evaluation.h"
+#include "platform/threads.h"
+#include "search/searchthreads.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "notation/fen.h"
@@ -217,6 +219,28 @@ TEST(EngineCommand, SetHashsizeResizesTheTableAndStoresTheSize)
     EXPECT_EQ(send(full).reply, "hash size set to 12");
     EXPECT_EQ(hashentries, 12 * 131072);
     send("set hashsize 8");
+}
+
+// The thread count: helpers start at once after the start-up, the count is
+// stored, and what is no count within the processors changes nothing.
+TEST(EngineCommand, SetThreadsStartsHelpersAndStoresTheCount)
+{
+    send("name");
+    for (int n : {3, 1, 2}) {
+        Answer a = send("set threads " + std::to_string(n));
+        EXPECT_EQ(a.result, 1);
+        EXPECT_EQ(a.reply, "threads set to " + std::to_string(n));
+        EXPECT_EQ(searchthreadcount, n);
+        EXPECT_EQ(stored("Threads"), std::to_string(n));
+        EXPECT_EQ(send("get threads").reply, std::to_string(n));
+        EXPECT_EQ(send("setting threads").reply, std::to_string(n));
+    }
+    for (const std::string& bad : std::vector<std::string>{"0", "-1", "x", "", std::to_string(processorcount() + 1), "99999999999"}) {
+        EXPECT_EQ(send("set threads " + bad).reply, "threads set to 2") << bad;
+        EXPECT_EQ(searchthreadcount, 2) << bad;
+        EXPECT_EQ(stored("Threads"), "2") << bad;
+    }
+    send("set threads 1");
 }
 
 // Sizes the table arithmetic cannot hold, and words that are no size: the

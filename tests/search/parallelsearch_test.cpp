@@ -16,6 +16,7 @@
 
 #include "board/legalmoves.h"
 #include "interface/analyze.h"
+#include "interface/enginecommand.h"
 #include "interface/getmove.h"
 #include "interface/hostboard.h"
 #include "interface/initengine.h"
@@ -111,6 +112,31 @@ TEST_F(Parallel, ThreadCountsAreClampedAndReached)
     EXPECT_EQ(setsearchthreads(3), 3);
     EXPECT_EQ(setsearchthreads(2), 2);
     EXPECT_EQ(setsearchthreads(-5), 1);
+}
+
+// The host may ask for another count while a search runs on another
+// thread: the helpers it searches with stay until it ends, and the next
+// search has the new count.
+TEST_F(Parallel, ACountAskedForDuringASearchWaitsForItsEnd)
+{
+    auto command = [](const char* text) {
+        char reply[TOLM_REPLYSIZE] = "";
+        enginecommand(text, reply);
+        return std::string(reply);
+    };
+    ASSERT_EQ(command("set threads 2"), "threads set to 2");
+    EXPECT_EQ(searchthreadcount, 2);
+    beginsearch(); // as a search running elsewhere holds it
+    EXPECT_EQ(command("set threads 3"), "threads set to 3");
+    EXPECT_EQ(searchthreadcount, 2);
+    EXPECT_EQ(command("get threads"), "2");
+    endsearch();
+    beginsearch();
+    EXPECT_EQ(searchthreadcount, 3);
+    endsearch();
+    EXPECT_EQ(command("get threads"), "3");
+    EXPECT_EQ(command("set threads 1"), "threads set to 1");
+    EXPECT_EQ(searchthreadcount, 1);
 }
 
 // Short requests along random games, with 2, 3 and 4 threads and a fresh
