@@ -2,7 +2,8 @@
 # build/ with the tests and benchmarks, `make play` builds only the engine
 # and the command and starts a game against the engine, `make test` runs every
 # test, `make sanitize` runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, `make db` builds the 6-piece endgame database
+# UndefinedBehaviorSanitizer, `make threadsan` the parallel search's under
+# ThreadSanitizer, `make db` builds the 6-piece endgame database
 # into db/ (`make db7` the 7-piece one) and `make dbverify` checks it, `make match` plays the working
 # tree's engine against the last commit's with an SPRT, `make book` rebuilds
 # the opening book that ships in engines/, `make windows` cross-builds the
