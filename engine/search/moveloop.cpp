@@ -8,6 +8,7 @@
 #include "search/hashtable.h"
 #include "search/searchcontrol.h"
 #include "search/searchnode.h"
+#include "search/searchthreads.h"
 #include "search/statistics.h"
 
 int searchmoves(const Position& p, const Move* movelist, int* scores, int count, int depth, int colour, int alpha,
@@ -17,16 +18,33 @@ int searchmoves(const Position& p, const Move* movelist, int* scores, int count,
     int best = -2000;
     *bestindex = -1;
     uint32_t childkiller = 0;
-    for (int n = 0; n < count; n++) {
-        int i = takebest(scores, count);
+    // With helper threads, every thread marks the children it is in, and a
+    // helper puts off a child another thread is in until its other moves
+    // are searched: the threads spread over the tree instead of walking the
+    // same path. The first move is always searched first.
+    bool sharing = helpersrunning && depth >= SHAREDDEPTH;
+    bool deferring = sharing && isahelper();
+    int deferred[MAXMOVES];
+    int deferrals = 0;
+    for (int n = 0; n < count + deferrals; n++) {
+        int i = n < count ? takebest(scores, count) : deferred[n - count];
         const Move& m = movelist[i];
+        updatehashkeys(m);
+        if (deferring && n > 0 && n < count && childbusy()) {
+            deferred[deferrals++] = i;
+            restorestate(saved);
+            continue;
+        }
         Position child = p;
         domove(child, m);
         countmove(m, colour, capture);
         ply++;
         history[HISTORYROOT + ply] = child;
-        updatehashkeys(m);
+        if (sharing)
+            markchild();
         int v = -alphabeta(child, depth - 4, colour ^ 3, -beta, -alpha, &childkiller, coarsedebt, finedebt);
+        if (sharing)
+            unmarkchild();
         ply--;
         restorestate(saved);
         if (*bestindex < 0)

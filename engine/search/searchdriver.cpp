@@ -90,8 +90,8 @@ int iterate(const Position& root, int colour, int mode, int depthlimit, int forc
     int count = buildrootlist(root, colour);
     if (count > 0)
         last = rootmoves[0];
-    // Nothing to choose, nothing for helpers to do.
-    bool helped = count > 1 && !forced;
+    // A move forced on the host is played after a short search alone.
+    bool helped = count > 0 && !forced;
     if (helped)
         starthelpers(root, colour, 4);
     int value = deepenfrom(root, colour, mode, depthlimit, forced, last, play);

@@ -17,6 +17,7 @@
 #include "search/statistics.h"
 
 int searchthreadcount = 1;
+int helpersrunning;
 
 namespace
 {
@@ -56,6 +57,11 @@ size_t clearbytes;
 int helperstop;
 
 PERTHREAD Helper* self;
+
+// The children threads are in: the lock of the position in the slot its
+// key picks, 0 for none. A collision only puts a move off.
+constexpr uint32_t BUSYSLOTS = 1 << 14;
+std::atomic<uint32_t> busychildren[BUSYSLOTS];
 
 // Held for the whole of a search; a count asked for while it is held waits
 // in pendingthreads (0: none).
@@ -249,6 +255,7 @@ void starthelpers(const Position& root, int colour, int depth)
     std::copy(history, history + HISTORYROOT + 1, jobrecord);
     for (int i = 0; i < helpercount; i++)
         helpers[i]->nodes.store(0, std::memory_order_relaxed);
+    helpersrunning = 1;
     postjob(JOB_SEARCH);
     droplock(&poollock);
 }
@@ -260,7 +267,29 @@ void stophelpers()
     std::atomic_ref<int>(helperstop).store(1, std::memory_order_relaxed);
     takelock(&poollock);
     awaithelpers();
+    helpersrunning = 0;
     droplock(&poollock);
+}
+
+bool isahelper()
+{
+    return self != nullptr;
+}
+
+bool childbusy()
+{
+    return busychildren[hashkey & (BUSYSLOTS - 1)].load(std::memory_order_relaxed) == hashlock;
+}
+
+void markchild()
+{
+    busychildren[hashkey & (BUSYSLOTS - 1)].store(hashlock, std::memory_order_relaxed);
+}
+
+void unmarkchild()
+{
+    uint32_t mine = hashlock;
+    busychildren[hashkey & (BUSYSLOTS - 1)].compare_exchange_strong(mine, 0, std::memory_order_relaxed);
 }
 
 uint64_t helpernodes()

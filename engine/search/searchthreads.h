@@ -47,6 +47,22 @@ void starthelpers(const Position& root, int colour, int depth);
 // Stops the helpers' search and waits until every one is idle.
 void stophelpers();
 
+// Nonzero while helpers search beside the requesting thread.
+extern int helpersrunning;
+
+// Children searched at least this deep (quarter plies) are marked while a
+// thread is in them.
+constexpr int SHAREDDEPTH = 24;
+
+// Whether this thread is a helper.
+bool isahelper();
+
+// The child the keys describe: whether another thread is in it, and marking
+// this thread in and out of it.
+bool childbusy();
+void markchild();
+void unmarkchild();
+
 // Nodes the helpers have searched since they were last started; they add
 // to it every few thousand nodes and when they stop.
 uint64_t helpernodes();
