@@ -37,6 +37,16 @@ extern "C" void oninterrupt(int)
 }
 
 // The processors this process may use, in order.
+// The threads an engine is asked to search with, 1 unless an option says.
+size_t searchthreads(const EngineSpec& spec)
+{
+    size_t threads = 1;
+    for (const auto& [option, value] : spec.options)
+        if (option == "threads")
+            threads = static_cast<size_t>(std::max(1, std::atoi(value.c_str())));
+    return threads;
+}
+
 std::vector<int> allowedcpus()
 {
     cpu_set_t set;
@@ -132,7 +142,7 @@ struct Shared {
 
 class Slot {
 public:
-    Slot(Shared& shared, int index, int cpu) : shared_(shared), index_(index), cpu_(cpu) {}
+    Slot(Shared& shared, int index, std::vector<int> cpus) : shared_(shared), index_(index), cpus_(std::move(cpus)) {}
 
     // Plays one game into record; false when an engine cannot be started
     // at all, which ends the match.
@@ -148,7 +158,7 @@ public:
 private:
     Shared& shared_;
     int index_;
-    int cpu_;
+    std::vector<int> cpus_;
     std::array<Player, 2> players_;
 
     double limitfor(double budget) const
@@ -187,7 +197,7 @@ bool Slot::startboth(std::string* error)
         if (players_[e].running())
             continue;
         PlayerPlace place{o.command,
-                          o.workfolder + "/slot" + std::to_string(index_) + (e == 0 ? "-a" : "-b"), cpu_};
+                          o.workfolder + "/slot" + std::to_string(index_) + (e == 0 ? "-a" : "-b"), cpus_};
         std::string why;
         if (!players_[e].start(o.engines[e], place, o.stall > 0 ? o.stall : 30.0, &why)) {
             *error = "engine " + std::string(e == 0 ? "A" : "B") + " (" + o.engines[e].path + "): " + why;
@@ -406,7 +416,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         own.path = std::filesystem::path(o.command).parent_path().string() + "/libtolm.so";
         own.library = true;
         own.datafolder = o.adjudicatordata;
-        PlayerPlace place{o.command, o.workfolder + "/adjudicator", -1};
+        PlayerPlace place{o.command, o.workfolder + "/adjudicator", {}};
         if (!shared.adjudicator.start(own, place, 30, error)) {
             result->enginefailed = true;
             return false;
@@ -423,12 +433,17 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     }
     std::vector<int> cpus = allowedcpus();
     int slots = std::max(1, std::min<int>(o.concurrency, static_cast<int>(total)));
+    // A slot's engines take turns, so it needs as many processors as the
+    // one searching with the most threads.
+    size_t width = std::max(searchthreads(o.engines[0]), searchthreads(o.engines[1]));
     if (o.watch)
         o.watch->slots(slots);
     std::vector<std::unique_ptr<Slot>> slotlist;
     for (int s = 0; s < slots; s++) {
-        int cpu = o.pin && !cpus.empty() ? cpus[static_cast<size_t>(s) % cpus.size()] : -1;
-        slotlist.push_back(std::make_unique<Slot>(shared, s, cpu));
+        std::vector<int> own;
+        for (size_t k = 0; o.pin && !cpus.empty() && k < std::min(width, cpus.size()); k++)
+            own.push_back(cpus[(static_cast<size_t>(s) * width + k) % cpus.size()]);
+        slotlist.push_back(std::make_unique<Slot>(shared, s, own));
     }
     // The names come from the engines' greetings: start one slot first so
     // that a bad engine fails before anything is scheduled.

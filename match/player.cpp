@@ -70,7 +70,7 @@ std::string lastwords(const std::string& path, std::streamoff start)
 bool Player::start(const EngineSpec& spec, const PlayerPlace& place, double limit, std::string* error)
 {
     ChildSpawn s;
-    s.cpu = place.cpu;
+    s.cpus = place.cpus;
     s.stderrfile = place.folder + "/stderr.log";
     // Every engine runs in its own folder: what it writes there stays
     // apart from the other engines' and from the folder of the match.

@@ -26,7 +26,7 @@ struct EngineSpec {
 struct PlayerPlace {
     std::string command;  // the tolm command, which runs library engines
     std::string folder;   // a folder of this player's own (settings, logs)
-    int cpu = -1;
+    std::vector<int> cpus; // the processors it may run on; empty: any
 };
 
 // Move: a line came (for go, a move); Protocol: go got something else;

@@ -91,8 +91,9 @@ bool ChildProcess::start(const ChildSpawn& spawn, std::string* error)
     envp.push_back(nullptr);
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    if (spawn.cpu >= 0)
-        CPU_SET(spawn.cpu, &cpus);
+    for (int cpu : spawn.cpus)
+        if (cpu >= 0 && cpu < CPU_SETSIZE)
+            CPU_SET(cpu, &cpus);
 
     pid_t pid = fork();
     if (pid < 0) {
@@ -113,7 +114,7 @@ bool ChildProcess::start(const ChildSpawn& spawn, std::string* error)
             if (fd > STDERR_FILENO)
                 close(fd);
         }
-        if (spawn.cpu >= 0)
+        if (CPU_COUNT(&cpus) > 0)
             sched_setaffinity(0, sizeof cpus, &cpus);
         // Its own process group, so that a terminal's Ctrl-C reaches the
         // runner, which then ends its children in order.

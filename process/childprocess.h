@@ -13,7 +13,7 @@ struct ChildSpawn {
     std::string folder;             // working folder; empty: ours
     std::vector<std::string> env;   // NAME=value entries added to our environment
     std::string stderrfile;         // where its standard error goes; empty: ours
-    int cpu = -1;                   // the one processor it may run on; -1: any
+    std::vector<int> cpus;          // the processors it may run on; empty: any
 };
 
 enum class ReadStatus { Line, Timeout, Closed };

@@ -64,7 +64,7 @@ public:
     {
         if (player_.running())
             return true;
-        PlayerPlace place{o_.command, o_.workfolder + "/slot" + std::to_string(index_), -1};
+        PlayerPlace place{o_.command, o_.workfolder + "/slot" + std::to_string(index_), {}};
         searches_ = 0;
         return player_.start(o_.engine, place, o_.rules.limit, error);
     }
