@@ -60,22 +60,24 @@ int windowsearch(const Position& q, int depth, int colour, int best)
     return f;
 }
 
-void printsummary(const char* besttext, int counter, int best, double elapsedms)
+// helped: the nodes the helper threads searched in this call.
+void printsummary(const char* besttext, int counter, int best, double elapsedms, uint64_t helped)
 {
+    uint64_t total = nodes + helped;
     double leafdepth = static_cast<double>(leafplysum) / (static_cast<double>(leafcount) + 0.01);
     // Without a single lookup the share has no value; it shows as none.
     int64_t answered = dbhits + dbunknown;
     double dbshare = answered > 0 ? 100.0 * static_cast<double>(dbhits) / static_cast<double>(answered) : 0.0;
     double seconds = elapsedms / 1000;
     if (elapsedms > 0) {
-        double speed = static_cast<double>(nodes / 1000) / elapsedms * 1000;
+        double speed = static_cast<double>(total / 1000) / elapsedms * 1000;
         std::snprintf(reporttext, TEXTSIZE,
                       "%s depth %i/%i/%2.1f nodes %" PRIu64 " value %i time %3.2fs %4.0fkN/s db %" PRId64 " (%.1f)",
-                      besttext, counter, maxply, leafdepth, nodes, best, seconds, speed, dbprobes, dbshare);
+                      besttext, counter, maxply, leafdepth, total, best, seconds, speed, dbprobes, dbshare);
     } else {
         std::snprintf(reporttext, TEXTSIZE,
                       "%s depth %i/%i/%2.1f nodes %" PRIu64 " value %i time %3.2fs ?kN/s db %" PRId64 " (%.1f)",
-                      besttext, counter, maxply, leafdepth, nodes, best, seconds, dbprobes, dbshare);
+                      besttext, counter, maxply, leafdepth, total, best, seconds, dbprobes, dbshare);
     }
     std::printf("\n%s", reporttext);
 }
@@ -156,6 +158,7 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
 
     int best = -2000;
     char besttext[MOVETEXTSIZE] = "";
+    uint64_t helped = 0;
     for (int counter = 1, depth = 0;; counter += 2, depth += 8) {
         leafcount = 0;
         leafplysum = 0;
@@ -180,6 +183,7 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
             starthelpers(q, color ^ 3, depth);
             int value = -windowsearch(q, depth, color ^ 3, best);
             stophelpers();
+            helped += helpernodes();
             values[k] = value;
             if (value > best)
                 best = value;
@@ -193,7 +197,7 @@ TOLM_EXPORT int bookgen(TolmPosition* position, int color, int* unused, int valu
         }
         getpv(p, bookgentext, color);
         double elapsedms = clockms() - starttime;
-        printsummary(besttext, counter, best, elapsedms);
+        printsummary(besttext, counter, best, elapsedms, helped);
         std::fflush(stdout);
 
         if (counter > 1) {

@@ -6,6 +6,7 @@
 // these.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "board/legalmoves.h"
+#include "book/bookgen.h"
 #include "interface/analyze.h"
 #include "interface/enginecommand.h"
 #include "interface/getmove.h"
@@ -285,6 +287,35 @@ TEST_F(Parallel, ShotsAreStillFound)
         Search s = analyzeto(p, colour, 11);
         EXPECT_EQ(movenotation(p, colour, s.best), shot[1]) << shot[0];
     }
+}
+
+// Book generation searches each move with the helpers beside it: every
+// move gets a value, the best is returned, and it is the shot's.
+TEST_F(Parallel, BookGenerationValuesEveryMove)
+{
+    Position p;
+    int colour;
+    std::string error;
+    ASSERT_TRUE(parsefen("W:W24,25,27,28,30,32:B4,7,10,12,15,19,21", &p, &colour, &error)) << error;
+    Move list[MAXMOVES];
+    int count = legalmoves(p, colour, list);
+    ASSERT_GT(count, 1);
+    ASSERT_EQ(setsearchthreads(3), 3);
+    TolmPosition position{p.bm, p.bk, p.wm, p.wk};
+    int values[MAXMOVES];
+    std::fill(values, values + MAXMOVES, 12345);
+    int best = bookgen(&position, colour, nullptr, values, 1, 9, 1000);
+    int highest = -2000, at = -1;
+    for (int k = 0; k < count; k++) {
+        EXPECT_NE(values[k], 12345) << k;
+        if (values[k] > highest) {
+            highest = values[k];
+            at = k;
+        }
+    }
+    EXPECT_EQ(best, highest);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(movenotation(p, colour, list[at]), "30-26");
 }
 
 } // namespace
