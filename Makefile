@@ -57,7 +57,6 @@ threadsan:
 	cmake --build $(TSANBUILD) -j $(JOBS) --target test_search test_interface
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/cleantest $(TSANBUILD) -j $(JOBS) -R 'testdata.database|Parallel'
 
-
 # The search bench (its node count and speed) beside perft's speed from the
 # start, the move generators' measure; then the benchmark programs.
 bench: all
