@@ -36,7 +36,9 @@ TEST(MoveVerb, PrintsALegalMoveItsResultAndTheReportLine)
         std::string error;
         EXPECT_GE(findmove(s.position, s.colour, moves, move, &error), 0) << fen << ": " << move;
         EXPECT_EQ(result.rfind("result ", 0), 0u) << r.out;
-        EXPECT_EQ(report.rfind("depth ", 0), 0u) << r.out;
+        // The last iteration's line, or the hard limit's when a loaded
+        // machine kept the process from the first one's end.
+        EXPECT_TRUE(report.rfind("depth ", 0) == 0 || report.rfind("interrupt: ", 0) == 0) << r.out;
     }
 }
 

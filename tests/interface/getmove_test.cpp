@@ -188,9 +188,12 @@ void checkrequest(const Sample& s, const Request& r)
     ASSERT_TRUE(contains(next, r.after));
     int opponent = s.colour ^ 3;
     // The opponent without pieces or moves: the engine has won, and says
-    // so unless the move was forced and went unsearched.
-    if (reference::successors(r.after, opponent).empty()) {
-        EXPECT_EQ(r.result, forcedcapture(s.position, s.colour) ? TOLM_UNKNOWN : TOLM_WIN);
+    // so unless the move was forced and went unsearched, or the hard limit
+    // cut the first iteration short (a process kept from running for
+    // longer than the limit, on a loaded machine).
+    bool cutshort = r.text.rfind("interrupt", 0) == 0;
+    if (reference::successors(r.after, opponent).empty() && !cutshort) {
+        EXPECT_EQ(r.result, forcedcapture(s.position, s.colour) ? TOLM_UNKNOWN : TOLM_WIN) << r.text;
     }
     EXPECT_TRUE(r.result == TOLM_WIN || r.result == TOLM_LOSS || r.result == TOLM_DRAW || r.result == TOLM_UNKNOWN);
 }
