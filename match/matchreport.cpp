@@ -108,7 +108,7 @@ std::string resulttable(const MatchResult& r, const MatchOptions& o)
         double llr = sprtllr(r.pairs, o.elo0, o.elo1);
         SprtState s = sprtstate(llr, b);
         t += format("  SPRT elo0 %.1f elo1 %.1f: LLR %.3f", o.elo0, o.elo1, llr) +
-             format(" within (%.3f, %.3f): ", b.lower, b.upper) +
+             format(", bounds (%.3f, %.3f): ", b.lower, b.upper) +
              (s == SprtState::AcceptH1 ? "H1 accepted" : s == SprtState::AcceptH0 ? "H0 accepted" : "undecided") +
              "\n";
     }
