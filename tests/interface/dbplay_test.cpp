@@ -89,13 +89,22 @@ TEST_F(WithDatabase, WinsWonEndings)
 }
 
 // Four threads look up the database side by side through the one block
-// cache: the endings are still won and held.
+// cache: endings it holds are still won and held. Only those it holds, and
+// with more time a move in the sanitizer builds (the smaller database's):
+// they run ten times slower or more, and a search of a few thousandths of a
+// second fails to win two kings against one even alone.
 TEST_F(WithDatabase, ParallelSearchWinsAndHoldsEndings)
 {
+    const double seconds = TOLM_TESTDB_PIECES >= 5 ? 0.05 : 0.5;
     ASSERT_EQ(setsearchthreads(4), 4);
-    EXPECT_EQ(playout("B:WK1,K5:BK14,K22,K23", 0.05).winner, BLACK);
-    EXPECT_EQ(playout("W:W29,30,K28:BK10,K15,K19", 0.05).winner, BLACK);
-    EXPECT_EQ(playout("B:WK1,K5:BK28,K32", 0.05).winner, 0);
+    EXPECT_EQ(playout("B:WK1:BK10,K19", seconds).winner, BLACK);
+    if (TOLM_TESTDB_PIECES >= 5) {
+        EXPECT_EQ(playout("B:WK1,K5:BK14,K22,K23", seconds).winner, BLACK);
+    }
+    if (TOLM_TESTDB_PIECES >= 6) {
+        EXPECT_EQ(playout("W:W29,30,K28:BK10,K15,K19", seconds).winner, BLACK);
+    }
+    EXPECT_EQ(playout("B:WK1,K5:BK28,K32", seconds).winner, 0);
     setsearchthreads(1);
 }
 
