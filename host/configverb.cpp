@@ -41,16 +41,6 @@ const Setting* findsetting(const std::string& name)
     return nullptr;
 }
 
-// Sends one command; reply is empty when the engine writes none.
-bool command(const Engine* engine, const std::string& text, std::string* reply)
-{
-    char buffer[TOLM_REPLYSIZE] = "";
-    bool handled = engine->enginecommand(text.c_str(), buffer) != 0;
-    buffer[TOLM_REPLYSIZE - 1] = '\0';
-    *reply = buffer;
-    return handled;
-}
-
 int refused(const std::string& text)
 {
     std::fprintf(stderr, "tolm: the engine does not handle '%s'\n", text.c_str());
@@ -66,8 +56,8 @@ namespace {
 // the "setting" command has its "get" answer.
 bool savedvalue(const Engine* engine, const Setting& s, std::string* reply)
 {
-    return command(engine, std::string("setting ") + s.name, reply) ||
-           command(engine, std::string("get ") + s.name, reply);
+    return sendcommand(*engine, std::string("setting ") + s.name, reply) ||
+           sendcommand(*engine, std::string("get ") + s.name, reply);
 }
 
 struct SetCall {
@@ -84,7 +74,7 @@ int setone(const Engine* engine, const Setting& setting, const std::string& text
     alertsaside(
         [](void* c) {
             SetCall* call = static_cast<SetCall*>(c);
-            call->handled = command(call->engine, call->text, &call->reply);
+            call->handled = sendcommand(*call->engine, call->text, &call->reply);
         },
         &call);
     if (!call.handled)
@@ -169,7 +159,7 @@ int configverb(const Args& args)
         // What a started engine makes of the saved size, with the database
         // of the data folder: the engine starts for it.
         startquietly(*engine);
-        if (command(engine, "get dbmbytes", &reply))
+        if (sendcommand(*engine, "get dbmbytes", &reply))
             std::printf("in use: database cache %s MB\n", reply.c_str());
     }
     return 0;
@@ -187,7 +177,7 @@ int aboutverb(const Args& args)
     if (engine == nullptr)
         return EXIT_NOENGINE;
     std::string reply;
-    if (!command(engine, "about", &reply))
+    if (!sendcommand(*engine, "about", &reply))
         return refused("about");
     std::printf("%s\n\n%s", reply.c_str(), folderlines().c_str());
     return 0;

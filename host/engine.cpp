@@ -223,6 +223,15 @@ bool loadengine(Engine* engine, std::string* error)
     return true;
 }
 
+bool sendcommand(const Engine& engine, const std::string& text, std::string* reply)
+{
+    char buffer[TOLM_REPLYSIZE] = "";
+    bool handled = engine.enginecommand != nullptr && engine.enginecommand(text.c_str(), buffer) != 0;
+    buffer[TOLM_REPLYSIZE - 1] = '\0';
+    *reply = buffer;
+    return handled;
+}
+
 const Engine* requireengine(const char* exportname, bool start)
 {
     static Engine engine;

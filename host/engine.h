@@ -77,6 +77,10 @@ void alertsaside(void (*f)(void*), void* context);
 // stay null.
 bool loadengine(Engine* engine, std::string* error);
 
+// Sends one text command; false when the engine does not handle it (or has
+// no enginecommand). *reply is empty when the engine writes none.
+bool sendcommand(const Engine& engine, const std::string& text, std::string* reply);
+
 // Loads the engine and checks that it has the export named; prints the
 // reason and returns null when it cannot. Unless start is false (for the
 // settings, which must not start it) the engine is started quietly.

@@ -6,13 +6,11 @@
 namespace
 {
 
+// The reply, empty when the engine does not handle the command.
 std::string ask(const Engine& engine, const std::string& text)
 {
-    char reply[TOLM_REPLYSIZE] = "";
-    if (engine.enginecommand == nullptr || engine.enginecommand(text.c_str(), reply) == 0)
-        return "";
-    reply[TOLM_REPLYSIZE - 1] = '\0';
-    return reply;
+    std::string reply;
+    return sendcommand(engine, text, &reply) ? reply : "";
 }
 
 } // namespace
