@@ -7,7 +7,9 @@ import zlib
 import numpy as np
 
 MAGIC = b"TOLMNET\0"
-VERSION = 1
+VERSION = 1  # one stack after the first layer
+VERSION_BUCKETS = 2  # a bucket count in the header, that many stacks
+MAXBUCKETS = 8
 INPUTS, H1, H2, H3 = 128, 128, 32, 32
 ACTIVATION = 127  # 1.0 of an activation
 WEIGHT = 64  # 1.0 of a later layer's weight
@@ -20,10 +22,25 @@ B1LIMIT = 2.0
 WLIMIT = 127 / WEIGHT
 
 
+def bucket(pieces, buckets):
+    """The stack that scores positions of this many pieces (both sides,
+    men and kings), for an int or a numpy array: (pieces - 1) * buckets // 24,
+    at most the last; no piece counts as one."""
+    return np.minimum(buckets - 1, (np.maximum(pieces, 1) - 1) * buckets // MAXPIECES)
+
+
+# The first layer's arrays and one stack's, in the file's order.
+FIRST = (("w1", "<i2", (INPUTS, H1)), ("b1", "<i2", (H1,)))
+STACK = (("w2", "i1", (H2, H1)), ("b2", "<i4", (H2,)), ("w3", "i1", (H3, H2)), ("b3", "<i4", (H3,)),
+         ("w4", "i1", (H3,)), ("b4", "<i4", (1,)))
+
+
 def quantise(layers, outputscale):
-    """Float layers (w1 [H1][INPUTS], b1, w2 [H2][H1], b2, w3, b3, w4 [1][H3],
-    b4) as the integer arrays the file stores."""
+    """Float layers (w1 [H1][INPUTS], b1, then per bucket w2 [B][H2][H1],
+    b2 [B][H2], w3 [B][H3][H2], b3 [B][H3], w4 [B][H3], b4 [B]) as the
+    integer arrays the file stores, the stacks' with the bucket first."""
     w1, b1, w2, b2, w3, b3, w4, b4 = [np.asarray(a, dtype=np.float64) for a in layers]
+    buckets = len(w2)
     def r(a, scale, lo, hi, dtype):
         return np.clip(np.round(a * scale), lo, hi).astype(dtype)
     return {
@@ -33,16 +50,26 @@ def quantise(layers, outputscale):
         "b2": r(b2, ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
         "w3": r(w3, WEIGHT, -127, 127, np.int8),
         "b3": r(b3, ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
-        "w4": r(w4.reshape(-1), WEIGHT, -127, 127, np.int8),
-        "b4": r(b4.reshape(-1), ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
+        "w4": r(w4.reshape(buckets, H3), WEIGHT, -127, 127, np.int8),
+        "b4": r(b4.reshape(buckets, 1), ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
         "outputscale": int(outputscale),
+        "buckets": buckets,
     }
 
 
 def encode(q):
-    body = MAGIC + struct.pack("<9I", VERSION, INPUTS, H1, H2, H3, 1, ACTIVATION, WEIGHT, q["outputscale"])
-    for name in ("w1", "b1", "w2", "b2", "w3", "b3", "w4", "b4"):
-        body += q[name].astype(q[name].dtype.newbyteorder("<")).tobytes()
+    """The file's bytes: version 1 for one bucket, version 2 for more."""
+    buckets = q["buckets"]
+    header = struct.pack("<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, H1, H2, H3, 1, ACTIVATION,
+                         WEIGHT, q["outputscale"])
+    if buckets > 1:
+        header += struct.pack("<I", buckets)
+    body = MAGIC + header
+    for name, dtype, _ in FIRST:
+        body += q[name].astype(dtype).tobytes()
+    for b in range(buckets):
+        for name, dtype, _ in STACK:
+            body += q[name][b].astype(dtype).tobytes()
     return body + struct.pack("<I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
@@ -54,45 +81,81 @@ def write(path, q):
 
 
 def read(path):
-    data = open(path, "rb").read()
+    """A file of either version; a version 1 file as one bucket."""
+    with open(path, "rb") as f:
+        data = f.read()
     if data[:8] != MAGIC:
         raise ValueError("bad magic")
     fields = struct.unpack_from("<9I", data, 8)
-    if fields[:6] != (VERSION, INPUTS, H1, H2, H3, 1):
+    if fields[0] not in (VERSION, VERSION_BUCKETS) or fields[1:6] != (INPUTS, H1, H2, H3, 1):
         raise ValueError("unexpected version or sizes %r" % (fields[:6],))
+    at = 8 + 36
+    buckets = 1
+    if fields[0] == VERSION_BUCKETS:
+        buckets = struct.unpack_from("<I", data, at)[0]
+        at += 4
+        if not 1 <= buckets <= MAXBUCKETS:
+            raise ValueError("bad bucket count %d" % buckets)
+    stackbytes = sum(int(np.prod(shape)) * np.dtype(dtype).itemsize for _, dtype, shape in STACK)
+    firstbytes = sum(int(np.prod(shape)) * np.dtype(dtype).itemsize for _, dtype, shape in FIRST)
+    if len(data) != at + firstbytes + buckets * stackbytes + 4:
+        raise ValueError("%d bytes, %d expected for %d buckets" %
+                         (len(data), at + firstbytes + buckets * stackbytes + 4, buckets))
     if zlib.crc32(data[:-4]) & 0xFFFFFFFF != struct.unpack_from("<I", data, len(data) - 4)[0]:
         raise ValueError("bad checksum")
-    at = 8 + 36
-    q = {"outputscale": fields[8]}
-    for name, dtype, shape in (("w1", "<i2", (INPUTS, H1)), ("b1", "<i2", (H1,)), ("w2", "i1", (H2, H1)),
-                               ("b2", "<i4", (H2,)), ("w3", "i1", (H3, H2)), ("b3", "<i4", (H3,)),
-                               ("w4", "i1", (H3,)), ("b4", "<i4", (1,))):
+    q = {"outputscale": fields[8], "buckets": buckets}
+
+    def take(dtype, shape):
+        nonlocal at
         n = int(np.prod(shape))
         a = np.frombuffer(data, dtype=dtype, count=n, offset=at).reshape(shape)
         at += n * np.dtype(dtype).itemsize
-        q[name] = a
+        return a
+    for name, dtype, shape in FIRST:
+        q[name] = take(dtype, shape)
+    stacks = [{name: take(dtype, shape) for name, dtype, shape in STACK} for _ in range(buckets)]
+    for name, _, _ in STACK:
+        q[name] = np.stack([s[name] for s in stacks])
     return q
 
 
+def pieces(x):
+    """The pieces on the board of inputs x [N][INPUTS] of 0/1."""
+    return np.asarray(x).sum(axis=1).astype(np.int64)
+
+
 def integer_output(q, x):
-    """The engine's integer pass on inputs x [N][INPUTS] of 0/1: engine
-    units, truncated towards zero as the engine divides."""
+    """The engine's integer pass on inputs x [N][INPUTS] of 0/1, each
+    position with its bucket's stack: engine units, truncated towards zero
+    as the engine divides."""
     acc = (x.astype(np.int64) @ q["w1"].astype(np.int64)) + q["b1"].astype(np.int64)
     acc = ((acc + 32768) % 65536) - 32768  # 16-bit sums (never wrap in a loaded file)
-    a = np.clip(acc, 0, ACTIVATION)
+    a1 = np.clip(acc, 0, ACTIVATION)
     shift = WEIGHT.bit_length() - 1
-    for w, b in (("w2", "b2"), ("w3", "b3")):
-        a = np.clip((a @ q[w].astype(np.int64).T + q[b].astype(np.int64)) >> shift, 0, ACTIVATION)
-    out = a @ q["w4"].astype(np.int64) + int(q["b4"][0])
+    which = bucket(pieces(x), q["buckets"])
+    out = np.zeros(len(x), dtype=np.int64)
+    for b in range(q["buckets"]):
+        rows = which == b
+        a = a1[rows]
+        for w, bias in (("w2", "b2"), ("w3", "b3")):
+            a = np.clip((a @ q[w][b].astype(np.int64).T + q[bias][b].astype(np.int64)) >> shift, 0, ACTIVATION)
+        out[rows] = a @ q["w4"][b].astype(np.int64) + int(q["b4"][b][0])
     scaled = out * q["outputscale"]
     unit = ACTIVATION * WEIGHT
     return np.where(scaled >= 0, scaled // unit, -((-scaled) // unit))
 
 
 def float_output(layers, outputscale, x):
-    """The trainer's float model on inputs x, in engine units."""
+    """The trainer's float model on inputs x, in engine units, each
+    position with its bucket's stack (layers as quantise takes them)."""
     w1, b1, w2, b2, w3, b3, w4, b4 = [np.asarray(a, dtype=np.float64) for a in layers]
-    a = np.clip(x @ w1.T + b1, 0, 1)
-    a = np.clip(a @ w2.T + b2, 0, 1)
-    a = np.clip(a @ w3.T + b3, 0, 1)
-    return (a @ w4.reshape(-1) + b4.reshape(-1)[0]) * outputscale
+    buckets = len(w2)
+    which = bucket(pieces(x), buckets)
+    a1 = np.clip(x @ w1.T + b1, 0, 1)
+    out = np.zeros(len(x))
+    for b in range(buckets):
+        rows = which == b
+        a = np.clip(a1[rows] @ w2[b].T + b2[b], 0, 1)
+        a = np.clip(a @ w3[b].T + b3[b], 0, 1)
+        out[rows] = a @ w4[b].reshape(-1) + b4[b].reshape(-1)[0]
+    return out * outputscale

@@ -22,19 +22,31 @@ import positions  # noqa: E402
 
 
 class Net(torch.nn.Module):
-    def __init__(self):
-        super().__init__()
-        self.l1 = torch.nn.Linear(netfile.INPUTS, netfile.H1)
-        self.l2 = torch.nn.Linear(netfile.H1, netfile.H2)
-        self.l3 = torch.nn.Linear(netfile.H2, netfile.H3)
-        self.l4 = torch.nn.Linear(netfile.H3, 1)
+    """The shared first layer, then the layers after it once per bucket:
+    each layer of every bucket is one Linear whose outputs are the buckets'
+    side by side, and each position takes its own bucket's slice."""
 
-    def forward(self, x):
+    def __init__(self, buckets=1):
+        super().__init__()
+        self.buckets = buckets
+        self.l1 = torch.nn.Linear(netfile.INPUTS, netfile.H1)
+        self.l2 = torch.nn.Linear(netfile.H1, netfile.H2 * buckets)
+        self.l3 = torch.nn.Linear(netfile.H2, netfile.H3 * buckets)
+        self.l4 = torch.nn.Linear(netfile.H3, buckets)
+
+    def pick(self, x, bucket, width):
+        """Each row's slice of its bucket from a layer of all buckets."""
+        if self.buckets == 1:
+            return x
+        index = bucket.view(-1, 1, 1).expand(-1, 1, width)
+        return x.view(len(x), self.buckets, width).gather(1, index).squeeze(1)
+
+    def forward(self, x, bucket):
         # The clipped activations of the integer pass: 0 to 1.0.
         x = torch.clamp(self.l1(x), 0, 1)
-        x = torch.clamp(self.l2(x), 0, 1)
-        x = torch.clamp(self.l3(x), 0, 1)
-        return self.l4(x).squeeze(1)
+        x = torch.clamp(self.pick(self.l2(x), bucket, netfile.H2), 0, 1)
+        x = torch.clamp(self.pick(self.l3(x), bucket, netfile.H3), 0, 1)
+        return self.pick(self.l4(x), bucket, 1).squeeze(1)
 
     def clampweights(self):
         # The ranges the integer file can hold (netfile), kept during
@@ -46,8 +58,31 @@ class Net(torch.nn.Module):
                 layer.weight.clamp_(-netfile.WLIMIT, netfile.WLIMIT)
 
     def layers(self):
-        return [t.detach().double().numpy() for t in (self.l1.weight, self.l1.bias, self.l2.weight, self.l2.bias,
-                                                       self.l3.weight, self.l3.bias, self.l4.weight, self.l4.bias)]
+        """The float layers as netfile.quantise takes them, the stacks with
+        the bucket first."""
+        b = self.buckets
+        t = [t.detach().double().numpy() for t in (self.l1.weight, self.l1.bias, self.l2.weight, self.l2.bias,
+                                                    self.l3.weight, self.l3.bias, self.l4.weight, self.l4.bias)]
+        return [t[0], t[1], t[2].reshape(b, netfile.H2, netfile.H1), t[3].reshape(b, netfile.H2),
+                t[4].reshape(b, netfile.H3, netfile.H2), t[5].reshape(b, netfile.H3), t[6].reshape(b, netfile.H3),
+                t[7].reshape(b)]
+
+    def initfrom(self, q):
+        """The weights of a network file; a file of one bucket fills every
+        bucket with its stack."""
+        if q["buckets"] not in (1, self.buckets):
+            raise ValueError("a network of %d buckets cannot start one of %d" % (q["buckets"], self.buckets))
+        def stacks(name, width):
+            a = q[name].reshape(q["buckets"], width, -1)
+            return np.repeat(a, self.buckets // q["buckets"], axis=0).reshape(self.buckets * width, -1)
+        unit = netfile.ACTIVATION * netfile.WEIGHT
+        with torch.no_grad():
+            self.l1.weight.copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
+            self.l1.bias.copy_(torch.from_numpy(q["b1"] / netfile.ACTIVATION))
+            for layer, w, b, width in ((self.l2, "w2", "b2", netfile.H2), (self.l3, "w3", "b3", netfile.H3),
+                                       (self.l4, "w4", "b4", 1)):
+                layer.weight.copy_(torch.from_numpy(stacks(w, width) / netfile.WEIGHT))
+                layer.bias.copy_(torch.from_numpy(stacks(b, width).reshape(-1) / unit))
 
 
 SHIFTS = torch.arange(32, dtype=torch.int64)
@@ -75,16 +110,27 @@ def load(paths, validshare, seed, first=0):
     return np.concatenate(train), np.concatenate(valid)
 
 
-def tensors(records):
-    p = torch.from_numpy(positions.planes(records).astype(np.int64))
+def bucketof(planes, buckets):
+    """Each position's bucket, from its planes [N][4]."""
+    x = planes.astype(np.uint32)
+    x = x - ((x >> 1) & 0x55555555)
+    x = (x & 0x33333333) + ((x >> 2) & 0x33333333)
+    x = (x + (x >> 4)) & 0x0F0F0F0F
+    counts = ((x * np.uint32(0x01010101)) >> 24).astype(np.int64).sum(axis=1)
+    return netfile.bucket(counts, buckets)
+
+
+def tensors(records, buckets):
+    planes = positions.planes(records)
+    p = torch.from_numpy(planes.astype(np.int64))
     value = torch.from_numpy(records["value"].astype(np.float32))
     result = torch.from_numpy((records["result"].astype(np.float32) + 1) / 2)
-    return p, value, result
+    return p, value, result, torch.from_numpy(bucketof(planes, buckets))
 
 
 def loss(net, batch, args):
-    p, value, result = batch
-    score = net(expand(p)) * args.outputscale
+    p, value, result, bucket = batch
+    score = net(expand(p), bucket) * args.outputscale
     target = args.blend * torch.sigmoid(value / args.K) + (1 - args.blend) * result
     return torch.mean((torch.sigmoid(score / args.K) - target) ** 2)
 
@@ -101,11 +147,10 @@ def evaluate(net, data, args):
     return total / max(count, 1)
 
 
-def randomposition(rng):
-    """A random placement, not always reachable: men never on their
-    crowning row, at most 24 pieces."""
+def randomposition(rng, n):
+    """A random placement of n pieces, not always reachable: men never on
+    their crowning row."""
     squares = rng.permutation(32)
-    n = rng.integers(2, 25)
     bm = bk = wm = wk = 0
     for s in squares[:n]:
         bit = 1 << int(s)
@@ -129,17 +174,20 @@ def writefixture(net, args, folder):
     q = netfile.quantise(net.layers(), args.outputscale)
     netfile.write(os.path.join(folder, "small.net"), q)
     rng = np.random.default_rng(args.seed)
-    rows = [randomposition(rng) for _ in range(args.fixture_count)]
+    # Every piece count in turn, so that every bucket is scored.
+    rows = [randomposition(rng, 2 + i % (netfile.MAXPIECES - 1)) for i in range(args.fixture_count)]
     records = np.zeros(len(rows), dtype=positions.RECORD)
     for i, (bm, bk, wm, wk, side) in enumerate(rows):
         records[i] = (bm, bk, wm, wk, side, 0, 0, 0, 0, 0)
     x = positions.inputs(positions.planes(records))
     floats = netfile.float_output(net.layers(), args.outputscale, x)
     ints = netfile.integer_output(q, x)
+    buckets = netfile.bucket(netfile.pieces(x), q["buckets"])
     with open(os.path.join(folder, "expected.txt"), "w") as f:
-        f.write("# bm bk wm wk (hex), side (0 black, 1 white), the float model's score, the integer pass's\n")
-        for (bm, bk, wm, wk, side), fv, iv in zip(rows, floats, ints):
-            f.write("%08x %08x %08x %08x %d %.4f %d\n" % (bm, bk, wm, wk, side, fv, iv))
+        f.write("# bm bk wm wk (hex), side (0 black, 1 white), the float model's score, the integer pass's, "
+                "the bucket\n")
+        for (bm, bk, wm, wk, side), fv, iv, b in zip(rows, floats, ints, buckets):
+            f.write("%08x %08x %08x %08x %d %.4f %d %d\n" % (bm, bk, wm, wk, side, fv, iv, b))
     print("fixture: %d positions, largest float/integer gap %.2f" % (len(rows), np.max(np.abs(floats - ints))))
 
 
@@ -157,7 +205,9 @@ def main():
     a.add_argument("--valid", type=float, default=0.05, help="share of games kept for validation")
     a.add_argument("--seed", type=int, default=1)
     a.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1))
-    a.add_argument("--init", help="start from this network file's weights")
+    a.add_argument("--buckets", type=int, default=1,
+                   help="stacks after the first layer, by piece count (1 writes a version 1 file)")
+    a.add_argument("--init", help="start from this network file's weights (one bucket, or as many as --buckets)")
     a.add_argument("--fixture", help="write a test fixture (network and expected outputs) into this folder")
     a.add_argument("--fixture-count", type=int, default=1000)
     args = a.parse_args()
@@ -165,17 +215,14 @@ def main():
     torch.manual_seed(args.seed)
     np.random.seed(args.seed)
     torch.set_num_threads(args.threads)
-    net = Net()
+    if not 1 <= args.buckets <= netfile.MAXBUCKETS:
+        a.error("--buckets %d: 1 to %d" % (args.buckets, netfile.MAXBUCKETS))
+    net = Net(args.buckets)
     if args.init:
-        q = netfile.read(args.init)
-        with torch.no_grad():
-            net.l1.weight.copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
-            net.l1.bias.copy_(torch.from_numpy(q["b1"] / netfile.ACTIVATION))
-            for layer, w, b in ((net.l2, "w2", "b2"), (net.l3, "w3", "b3")):
-                layer.weight.copy_(torch.from_numpy(q[w] / netfile.WEIGHT))
-                layer.bias.copy_(torch.from_numpy(q[b] / (netfile.ACTIVATION * netfile.WEIGHT)))
-            net.l4.weight.copy_(torch.from_numpy(q["w4"].reshape(1, -1) / netfile.WEIGHT))
-            net.l4.bias.copy_(torch.from_numpy(q["b4"] / (netfile.ACTIVATION * netfile.WEIGHT)))
+        try:
+            net.initfrom(netfile.read(args.init))
+        except (OSError, ValueError) as e:
+            a.error("--init %s: %s" % (args.init, e))
     net.clampweights()
 
     if args.data:
@@ -183,7 +230,7 @@ def main():
         train, valid = load(args.data, args.valid, args.seed, args.first)
         print("positions: %d for training, %d for validation (%.1f s to read)" %
               (len(train), len(valid), time.time() - started), flush=True)
-        traint, validt = tensors(train), tensors(valid)
+        traint, validt = tensors(train, args.buckets), tensors(valid, args.buckets)
         optimiser = torch.optim.Adam(net.parameters(), lr=args.lr)
         schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, max(args.epochs, 1))
         generator = torch.Generator().manual_seed(args.seed)

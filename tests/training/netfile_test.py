@@ -1,0 +1,199 @@
+"""The trainer's network file and its buckets: the rule's worked values,
+files of both versions written and read back, the integer and float
+references against slow per-position ones, and the torch model's gather
+against the same. Run by netfile_test."""
+import os
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "training"))
+import netfile  # noqa: E402
+import positions  # noqa: E402
+import train  # noqa: E402
+
+H1, H2, H3 = netfile.H1, netfile.H2, netfile.H3
+
+
+def randomlayers(rng, buckets):
+    """Float layers as quantise takes them, with weights the file holds."""
+    return [rng.uniform(-0.5, 0.5, (H1, netfile.INPUTS)), rng.uniform(-0.2, 0.5, H1),
+            rng.uniform(-0.3, 0.3, (buckets, H2, H1)), rng.uniform(-0.3, 0.3, (buckets, H2)),
+            rng.uniform(-0.5, 0.5, (buckets, H3, H2)), rng.uniform(-0.3, 0.3, (buckets, H3)),
+            rng.uniform(-1, 1, (buckets, H3)), rng.uniform(-0.5, 0.5, buckets)]
+
+
+def randominputs(rng, count):
+    """Inputs of random placements, every piece count from 2 to 24 in turn."""
+    records = np.zeros(count, dtype=positions.RECORD)
+    for i in range(count):
+        bm, bk, wm, wk, side = train.randomposition(rng, 2 + i % 23)
+        records[i] = (bm, bk, wm, wk, side, 0, 0, 0, 0, 0)
+    return records, positions.inputs(positions.planes(records))
+
+
+def slowfloat(layers, outputscale, x):
+    """The float model one position at a time, its bucket counted out."""
+    w1, b1, w2, b2, w3, b3, w4, b4 = layers
+    buckets = len(w2)
+    out = []
+    for row in x:
+        n = int(sum(row))
+        b = min(buckets - 1, (n - 1) * buckets // 24)
+        a = np.clip(w1 @ row + b1, 0, 1)
+        a = np.clip(w2[b] @ a + b2[b], 0, 1)
+        a = np.clip(w3[b] @ a + b3[b], 0, 1)
+        out.append((w4[b] @ a + b4[b]) * outputscale)
+    return np.array(out)
+
+
+def slowinteger(q, x):
+    """The engine's integer pass one position at a time, with the stack of
+    its bucket counted out."""
+    out = []
+    for row in x.astype(np.int64):
+        n = int(row.sum())
+        b = min(q["buckets"] - 1, (n - 1) * q["buckets"] // 24)
+        a = np.clip(q["w1"].astype(np.int64).T @ row + q["b1"], 0, 127)
+        a = np.clip((q["w2"][b].astype(np.int64) @ a + q["b2"][b]) >> 6, 0, 127)
+        a = np.clip((q["w3"][b].astype(np.int64) @ a + q["b3"][b]) >> 6, 0, 127)
+        v = int(q["w4"][b].astype(np.int64) @ a + q["b4"][b][0]) * q["outputscale"]
+        out.append(v // 8128 if v >= 0 else -(-v // 8128))
+    return np.array(out)
+
+
+class Buckets(unittest.TestCase):
+    def test_worked_values(self):
+        cases = {1: {2: 0, 24: 0}, 2: {12: 0, 13: 1}, 3: {8: 0, 9: 1, 16: 1, 17: 2},
+                 4: {2: 0, 6: 0, 7: 1, 12: 1, 13: 2, 18: 2, 19: 3, 24: 3}, 5: {5: 0, 6: 1, 20: 3, 21: 4, 24: 4},
+                 8: {3: 0, 4: 1, 21: 6, 22: 7, 24: 7}}
+        for buckets, table in cases.items():
+            for n, expected in table.items():
+                self.assertEqual(int(netfile.bucket(n, buckets)), expected, (buckets, n))
+                self.assertEqual(int(netfile.bucket(np.array([n]), buckets)[0]), expected, (buckets, n))
+        self.assertEqual(int(netfile.bucket(0, 4)), 0, "no piece counts as one")
+
+    def test_the_trainers_piece_count_is_the_inputs(self):
+        rng = np.random.default_rng(1)
+        records, x = randominputs(rng, 300)
+        for buckets in (1, 4, 7):
+            self.assertTrue(np.array_equal(train.bucketof(positions.planes(records), buckets),
+                                           netfile.bucket(netfile.pieces(x), buckets)))
+
+
+class Files(unittest.TestCase):
+    def test_both_versions_round_trip(self):
+        rng = np.random.default_rng(2)
+        with tempfile.TemporaryDirectory() as folder:
+            for buckets in (1, 2, 4, 8):
+                q = netfile.quantise(randomlayers(rng, buckets), 400)
+                path = os.path.join(folder, "%d.net" % buckets)
+                size = netfile.write(path, q)
+                with open(path, "rb") as f:
+                    data = f.read()
+                version = int.from_bytes(data[8:12], "little")
+                if buckets == 1:
+                    self.assertEqual((version, size), (1, 38484))
+                else:
+                    self.assertEqual((version, int.from_bytes(data[44:48], "little")), (2, buckets))
+                    self.assertEqual(size, 48 + 33024 + buckets * 5412 + 4)
+                back = netfile.read(path)
+                self.assertEqual(back["buckets"], buckets)
+                for name in ("w1", "b1", "w2", "b2", "w3", "b3", "w4", "b4"):
+                    self.assertTrue(np.array_equal(back[name], q[name]), (buckets, name))
+                self.assertEqual(netfile.encode(back), data)
+
+    def test_damaged_files_are_refused(self):
+        q = netfile.quantise(randomlayers(np.random.default_rng(3), 4), 400)
+        data = netfile.encode(q)
+        with tempfile.TemporaryDirectory() as folder:
+            for what, bytes_, reason in (("count 9", data[:44] + (9).to_bytes(4, "little") + data[48:], "bucket count"),
+                                         ("count 3", data[:44] + (3).to_bytes(4, "little") + data[48:], "expected"),
+                                         ("cut", data[:-1], "expected"),
+                                         ("flipped", data[:100] + bytes([data[100] ^ 1]) + data[101:], "checksum")):
+                path = os.path.join(folder, "bad.net")
+                with open(path, "wb") as f:
+                    f.write(bytes_)
+                with self.assertRaisesRegex(ValueError, reason, msg=what):
+                    netfile.read(path)
+
+    def test_equal_stacks_score_as_one(self):
+        rng = np.random.default_rng(4)
+        one = randomlayers(rng, 1)
+        _, x = randominputs(rng, 400)
+        q1 = netfile.quantise(one, 400)
+        for buckets in (2, 5, 8):
+            many = one[:2] + [np.repeat(a, buckets, axis=0) for a in one[2:]]
+            self.assertTrue(np.array_equal(netfile.integer_output(netfile.quantise(many, 400), x),
+                                           netfile.integer_output(q1, x)))
+            self.assertTrue(np.allclose(netfile.float_output(many, 400, x), netfile.float_output(one, 400, x)))
+
+
+class Model(unittest.TestCase):
+    def test_references_and_the_model_score_each_position_with_its_bucket(self):
+        rng = np.random.default_rng(5)
+        records, x = randominputs(rng, 460)
+        for buckets in (1, 3, 4, 8):
+            layers = randomlayers(rng, buckets)
+            slow = slowfloat(layers, 400, x)
+            self.assertTrue(np.allclose(netfile.float_output(layers, 400, x), slow), buckets)
+            q = netfile.quantise(layers, 400)
+            self.assertTrue(np.array_equal(netfile.integer_output(q, x), slowinteger(q, x)), buckets)
+            net = train.Net(buckets)
+            with torch.no_grad():
+                net.l1.weight.copy_(torch.from_numpy(layers[0]))
+                net.l1.bias.copy_(torch.from_numpy(layers[1]))
+                net.l2.weight.copy_(torch.from_numpy(layers[2].reshape(buckets * H2, H1)))
+                net.l2.bias.copy_(torch.from_numpy(layers[3].reshape(-1)))
+                net.l3.weight.copy_(torch.from_numpy(layers[4].reshape(buckets * H3, H2)))
+                net.l3.bias.copy_(torch.from_numpy(layers[5].reshape(-1)))
+                net.l4.weight.copy_(torch.from_numpy(layers[6]))
+                net.l4.bias.copy_(torch.from_numpy(layers[7]))
+                bucket = torch.from_numpy(train.bucketof(positions.planes(records), buckets))
+                model = net(torch.from_numpy(x), bucket).double().numpy() * 400
+            self.assertLess(np.max(np.abs(model - slow)), 1e-3, buckets)
+            for a, b in zip(net.layers(), layers):
+                self.assertTrue(np.allclose(a, b, atol=1e-6), buckets)
+
+    def test_a_position_trains_its_own_bucket_only(self):
+        rng = np.random.default_rng(6)
+        records, x = randominputs(rng, 230)
+        buckets = 4
+        net = train.Net(buckets)
+        which = train.bucketof(positions.planes(records), buckets)
+        rows = which == 2
+        out = net(torch.from_numpy(x[rows]), torch.from_numpy(which[rows]))
+        out.sum().backward()
+        for layer, width in ((net.l2, H2), (net.l3, H3), (net.l4, 1)):
+            grad = layer.weight.grad.reshape(buckets, width, -1).abs().sum(dim=(1, 2))
+            self.assertGreater(grad[2].item(), 0)
+            self.assertEqual([grad[b].item() for b in (0, 1, 3)], [0, 0, 0])
+
+    def test_a_one_bucket_file_starts_every_bucket(self):
+        rng = np.random.default_rng(7)
+        records, x = randominputs(rng, 230)
+        q = netfile.quantise(randomlayers(rng, 1), 400)
+        expected = netfile.integer_output(q, x)
+        planes = positions.planes(records)
+        for buckets in (1, 4, 8):
+            net = train.Net(buckets)
+            net.initfrom(q)
+            again = netfile.quantise(net.layers(), 400)
+            self.assertEqual(again["buckets"], buckets)
+            self.assertTrue(np.array_equal(netfile.integer_output(again, x), expected), buckets)
+            with torch.no_grad():
+                bucket = torch.from_numpy(train.bucketof(planes, buckets))
+                model = net(torch.from_numpy(x), bucket).double().numpy() * 400
+            self.assertTrue(np.allclose(model, netfile.float_output(net.layers(), 400, x), atol=1e-3))
+        four = train.Net(4)
+        four.initfrom(netfile.quantise(randomlayers(rng, 4), 400))
+        with self.assertRaisesRegex(ValueError, "4 buckets cannot start one of 3"):
+            train.Net(3).initfrom(netfile.quantise(four.layers(), 400))
+
+
+if __name__ == "__main__":
+    torch.set_num_threads(1)
+    unittest.main()
