@@ -15,8 +15,9 @@
 namespace
 {
 
-// Weights do not change the cost: random ones, small enough not to wrap.
-const Network& benchnet()
+// Weights do not change the cost: random ones, small enough not to wrap,
+// in every bucket's stack; the count of buckets in use is set per run.
+Network& benchnet()
 {
     static const std::unique_ptr<Network> net = [] {
         auto n = std::make_unique<Network>();
@@ -24,19 +25,22 @@ const Network& benchnet()
         n->activationscale = 127;
         n->weightscale = 64;
         n->outputscale = 400;
+        n->buckets = 1;
         for (auto& row : n->w1)
             for (int16_t& w : row)
                 w = static_cast<int16_t>(static_cast<int>(rng() % 401) - 200);
         for (int16_t& b : n->b1)
             b = static_cast<int16_t>(static_cast<int>(rng() % 101) - 50);
-        for (auto& row : n->w2)
-            for (int16_t& w : row)
+        for (NetStack& stack : n->stacks) {
+            for (auto& row : stack.w2)
+                for (int16_t& w : row)
+                    w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+            for (auto& row : stack.w3)
+                for (int16_t& w : row)
+                    w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+            for (int16_t& w : stack.w4)
                 w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
-        for (auto& row : n->w3)
-            for (int16_t& w : row)
-                w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
-        for (int16_t& w : n->w4)
-            w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+        }
         return n;
     }();
     return *net;
@@ -108,9 +112,12 @@ void BM_NetFirstLayerIncremental(benchmark::State& state)
 }
 BENCHMARK(BM_NetFirstLayerIncremental)->Unit(benchmark::kMicrosecond);
 
+// The argument is the number of buckets: only the chosen stack is
+// evaluated, so the cost should not grow with it.
 void BM_NetWholePass(benchmark::State& state)
 {
-    const Network& net = benchnet();
+    Network& net = benchnet();
+    net.buckets = static_cast<int32_t>(state.range(0));
     const std::vector<Leaf>& all = leaves();
     for (auto _ : state) {
         int sum = 0;
@@ -120,6 +127,6 @@ void BM_NetWholePass(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(all.size()));
 }
-BENCHMARK(BM_NetWholePass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetWholePass)->Arg(1)->Arg(4)->Arg(NETMAXBUCKETS)->Unit(benchmark::kMicrosecond);
 
 } // namespace

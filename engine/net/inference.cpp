@@ -88,7 +88,7 @@ NETCLONES void netaccumulate(const Network& net, const uint32_t planes[4], int16
         acc[h] = sum[h];
 }
 
-NETCLONES int32_t netoutput(const Network& net, const int16_t acc[NETH1])
+NETCLONES int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETH1])
 {
     const int32_t top = net.activationscale;
     // The weight scale is a power of two for the shift; the loader's range
@@ -98,12 +98,12 @@ NETCLONES int32_t netoutput(const Network& net, const int16_t acc[NETH1])
     for (int h = 0; h < NETH1; h++)
         a1[h] = static_cast<int16_t>(clipped(acc[h], top));
     alignas(64) int16_t a2[NETH2];
-    dense(net.w2, net.b2, a1, shift, top, a2);
+    dense(stack.w2, stack.b2, a1, shift, top, a2);
     alignas(64) int16_t a3[NETH3];
-    dense(net.w3, net.b3, a2, shift, top, a3);
-    int32_t sum = net.b4;
+    dense(stack.w3, stack.b3, a2, shift, top, a3);
+    int32_t sum = stack.b4;
     for (int k = 0; k < NETH3; k++)
-        sum += static_cast<int32_t>(net.w4[k]) * a3[k];
+        sum += static_cast<int32_t>(stack.w4[k]) * a3[k];
     return sum;
 }
 
@@ -113,7 +113,9 @@ int netevaluate(const Network& net, const Position& p, int colour)
     netplanes(p, colour, planes);
     alignas(64) int16_t acc[NETH1];
     netaccumulate(net, planes, acc);
-    int64_t out = netoutput(net, acc);
+    int pieces = std::popcount(planes[0]) + std::popcount(planes[1]) + std::popcount(planes[2]) +
+                 std::popcount(planes[3]);
+    int64_t out = netoutput(net, net.stacks[netbucket(pieces, net.buckets)], acc);
     int64_t unit = static_cast<int64_t>(net.activationscale) * net.weightscale;
     return static_cast<int>(out * net.outputscale / unit);
 }

@@ -16,10 +16,11 @@ void netplanes(const Position& p, int colour, uint32_t planes[4]);
 // row per piece.
 void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETH1]);
 
-// The layers after the first, from the first layer's sums: the output in
-// units of 1/(activationscale * weightscale).
-int32_t netoutput(const Network& net, const int16_t acc[NETH1]);
+// One stack of layers after the first, from the first layer's sums: the
+// output in units of 1/(activationscale * weightscale).
+int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETH1]);
 
-// The whole pass for a position: the output in engine units, from the
-// side to move's view, before any rounding to the engine's grid.
+// The whole pass for a position, with the stack of its piece count's
+// bucket: the output in engine units, from the side to move's view, before
+// any rounding to the engine's grid.
 int netevaluate(const Network& net, const Position& p, int colour);

@@ -65,10 +65,13 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
         return refuse(reason, reasonsize, "bad magic: not a network file");
     Reader r{data + sizeof NETMAGIC};
     uint32_t version = r.u32();
-    if (version != NETVERSION) {
-        std::snprintf(reason, reasonsize, "version %u, this engine reads version %u", version, NETVERSION);
+    if (version != NETVERSION && version != NETVERSIONBUCKETS) {
+        std::snprintf(reason, reasonsize, "version %u, this engine reads versions %u and %u", version, NETVERSION,
+                      NETVERSIONBUCKETS);
         return 0;
     }
+    if (version == NETVERSIONBUCKETS && size < NETHEADERBYTESBUCKETS)
+        return refuse(reason, reasonsize, "truncated: shorter than the header");
     uint32_t inputs = r.u32(), h1 = r.u32(), h2 = r.u32(), h3 = r.u32(), outputs = r.u32();
     if (inputs != NETINPUTS || h1 != NETH1 || h2 != NETH2 || h3 != NETH3 || outputs != 1) {
         std::snprintf(reason, reasonsize, "layer sizes %u-%u-%u-%u-%u, this engine's are %d-%d-%d-%d-1", inputs, h1,
@@ -76,16 +79,30 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
         return 0;
     }
     int32_t activation = r.i32(), weight = r.i32(), output = r.i32();
-    if (size < NETFILEBYTES) {
-        std::snprintf(reason, reasonsize, "truncated: %zu bytes of %zu", size, NETFILEBYTES);
+    uint32_t buckets = 1;
+    if (version == NETVERSIONBUCKETS) {
+        buckets = r.u32();
+        if (buckets < 1 || buckets > NETMAXBUCKETS) {
+            std::snprintf(reason, reasonsize, "bad bucket count %u: 1 to %d", buckets, NETMAXBUCKETS);
+            return 0;
+        }
+    }
+    // A version 1 file's size is said as it always was; a version 2
+    // file's with the bucket count it was measured against.
+    size_t expected = version == NETVERSION ? NETFILEBYTES : netfilebytes(static_cast<int>(buckets));
+    char forbuckets[32] = "";
+    if (version == NETVERSIONBUCKETS)
+        std::snprintf(forbuckets, sizeof forbuckets, " for %u bucket%s", buckets, buckets == 1 ? "" : "s");
+    if (size < expected) {
+        std::snprintf(reason, reasonsize, "truncated: %zu bytes of %zu%s", size, expected, forbuckets);
         return 0;
     }
-    if (size > NETFILEBYTES) {
-        std::snprintf(reason, reasonsize, "%zu bytes, %zu expected", size, NETFILEBYTES);
+    if (size > expected) {
+        std::snprintf(reason, reasonsize, "%zu bytes, %zu expected%s", size, expected, forbuckets);
         return 0;
     }
-    uint32_t stored = Reader{data + NETFILEBYTES - 4}.u32();
-    if (netchecksum(data, NETFILEBYTES - 4) != stored)
+    uint32_t stored = Reader{data + expected - 4}.u32();
+    if (netchecksum(data, expected - 4) != stored)
         return refuse(reason, reasonsize, "bad checksum: the file is damaged");
     // Scales the arithmetic cannot use: the shift between layers is a
     // division by the weight scale, and an activation must fit in 8 bits.
@@ -97,24 +114,28 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
     net->activationscale = activation;
     net->weightscale = weight;
     net->outputscale = output;
+    net->buckets = static_cast<int32_t>(buckets);
     for (int i = 0; i < NETINPUTS; i++)
         for (int h = 0; h < NETH1; h++)
             net->w1[i][h] = r.i16();
     for (int h = 0; h < NETH1; h++)
         net->b1[h] = r.i16();
-    for (int j = 0; j < NETH2; j++)
-        for (int h = 0; h < NETH1; h++)
-            net->w2[j][h] = r.i8();
-    for (int j = 0; j < NETH2; j++)
-        net->b2[j] = r.i32();
-    for (int k = 0; k < NETH3; k++)
+    for (uint32_t b = 0; b < buckets; b++) {
+        NetStack& s = net->stacks[b];
         for (int j = 0; j < NETH2; j++)
-            net->w3[k][j] = r.i8();
-    for (int k = 0; k < NETH3; k++)
-        net->b3[k] = r.i32();
-    for (int k = 0; k < NETH3; k++)
-        net->w4[k] = r.i8();
-    net->b4 = r.i32();
+            for (int h = 0; h < NETH1; h++)
+                s.w2[j][h] = r.i8();
+        for (int j = 0; j < NETH2; j++)
+            s.b2[j] = r.i32();
+        for (int k = 0; k < NETH3; k++)
+            for (int j = 0; j < NETH2; j++)
+                s.w3[k][j] = r.i8();
+        for (int k = 0; k < NETH3; k++)
+            s.b3[k] = r.i32();
+        for (int k = 0; k < NETH3; k++)
+            s.w4[k] = r.i8();
+        s.b4 = r.i32();
+    }
     // The first layer adds at most one row per piece in 16 bits.
     for (int h = 0; h < NETH1; h++) {
         int largest = 0;

@@ -17,22 +17,23 @@ constexpr int NETH3 = 32;
 // Pieces on a board at most: the first layer's sums add this many rows.
 constexpr int NETMAXPIECES = 24;
 
+// The layers after the first come in 1 to NETMAXBUCKETS stacks, one for
+// each range of piece counts (netbucket).
+constexpr int NETMAXBUCKETS = 8;
+
 // A file this size or larger is refused before it is read.
 constexpr size_t NETMAXBYTES = 2 * 1024 * 1024;
 
 constexpr char NETMAGIC[8] = {'T', 'O', 'L', 'M', 'N', 'E', 'T', '\0'};
+// Version 1 holds one stack after the first layer; version 2 adds the
+// bucket count to the header and holds that many stacks.
 constexpr uint32_t NETVERSION = 1;
+constexpr uint32_t NETVERSIONBUCKETS = 2;
 constexpr size_t NETHEADERBYTES = 8 + 4 * 9;
+constexpr size_t NETHEADERBYTESBUCKETS = NETHEADERBYTES + 4;
 
-// The integer model, widened for the arithmetic: the file keeps the later
-// layers' weights as int8, held here as int16 so that their products add
-// up in the instructions every x86-64 processor has.
-struct Network {
-    int32_t activationscale; // 1.0 of an activation, in accumulator units (127)
-    int32_t weightscale;     // 1.0 of a later layer's weight (64)
-    int32_t outputscale;     // engine units for an output of 1.0
-    alignas(64) int16_t w1[NETINPUTS][NETH1];
-    alignas(64) int16_t b1[NETH1];
+// One bucket's layers after the first.
+struct NetStack {
     alignas(64) int16_t w2[NETH2][NETH1];
     alignas(64) int32_t b2[NETH2];
     alignas(64) int16_t w3[NETH3][NETH2];
@@ -41,10 +42,42 @@ struct Network {
     int32_t b4;
 };
 
-// The exact size of a file with this engine's architecture.
-constexpr size_t NETFILEBYTES = NETHEADERBYTES + 2 * NETINPUTS * NETH1 + 2 * NETH1 + NETH2 * NETH1 + 4 * NETH2 +
-                                NETH3 * NETH2 + 4 * NETH3 + NETH3 + 4 + 4;
+// The integer model, widened for the arithmetic: the file keeps the later
+// layers' weights as int8, held here as int16 so that their products add
+// up in the instructions every x86-64 processor has.
+struct Network {
+    int32_t activationscale; // 1.0 of an activation, in accumulator units (127)
+    int32_t weightscale;     // 1.0 of a later layer's weight (64)
+    int32_t outputscale;     // engine units for an output of 1.0
+    int32_t buckets;         // stacks in use, 1 to NETMAXBUCKETS
+    alignas(64) int16_t w1[NETINPUTS][NETH1];
+    alignas(64) int16_t b1[NETH1];
+    NetStack stacks[NETMAXBUCKETS];
+};
+
+// The bytes of the first layer and of one stack in a file.
+constexpr size_t NETFIRSTBYTES = 2 * NETINPUTS * NETH1 + 2 * NETH1;
+constexpr size_t NETSTACKBYTES = NETH2 * NETH1 + 4 * NETH2 + NETH3 * NETH2 + 4 * NETH3 + NETH3 + 4;
+
+// The exact size of a version 1 file with this engine's architecture.
+constexpr size_t NETFILEBYTES = NETHEADERBYTES + NETFIRSTBYTES + NETSTACKBYTES + 4;
 static_assert(NETFILEBYTES <= NETMAXBYTES);
+
+// The exact size of a version 2 file of the given number of buckets.
+constexpr size_t netfilebytes(int buckets)
+{
+    return NETHEADERBYTESBUCKETS + NETFIRSTBYTES + static_cast<size_t>(buckets) * NETSTACKBYTES + 4;
+}
+static_assert(netfilebytes(NETMAXBUCKETS) <= NETMAXBYTES);
+
+// The stack that scores a position of this many pieces (both sides, men
+// and kings) in a network of this many buckets: (pieces - 1) * buckets / 24
+// rounded down, at most the last; no piece at all counts as one.
+constexpr int netbucket(int pieces, int buckets)
+{
+    int b = ((pieces > 1 ? pieces : 1) - 1) * buckets / NETMAXPIECES;
+    return b < buckets - 1 ? b : buckets - 1;
+}
 
 // CRC-32 (the polynomial of zip and PNG) of size bytes.
 uint32_t netchecksum(const unsigned char* data, size_t size);

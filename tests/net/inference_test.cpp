@@ -1,35 +1,40 @@
 // The engine's integer pass against the trainer's: the float model within
 // the rounding of its weights, the trainer's integer reference exactly, on
-// the positions of the fixture the trainer wrote (training/train.py
-// --fixture tests/net/fixture); and the board turned round.
+// the positions of the fixtures the trainer wrote (training/train.py
+// --fixture tests/net/fixture, a network of one bucket; and with --buckets 4
+// --fixture tests/net/fixture-buckets, of four, trained one short epoch);
+// the board turned round; and the stack each piece count takes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "net/inference.h"
 #include "net/network.h"
+#include "netbytes.h"
+#include "support/files.h"
 
 namespace
 {
-
-const std::string FIXTURE = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture/";
 
 struct Row {
     Position p;
     int colour;
     double floatscore;
     int integerscore;
+    int bucket; // the trainer's bucket, -1 where the fixture has none
 };
 
-std::vector<Row> fixturerows()
+std::vector<Row> fixturerows(const std::string& folder)
 {
     std::vector<Row> rows;
-    std::ifstream in(FIXTURE + "expected.txt");
+    std::ifstream in(folder + "expected.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
@@ -39,11 +44,24 @@ std::vector<Row> fixturerows()
         int side;
         words >> std::hex >> r.p.bm >> r.p.bk >> r.p.wm >> r.p.wk >> std::dec >> side >> r.floatscore >>
             r.integerscore;
+        if (!(words >> r.bucket))
+            r.bucket = -1;
         r.colour = side == 0 ? BLACK : WHITE;
         rows.push_back(r);
     }
     return rows;
 }
+
+struct Fixture {
+    const std::string& folder;
+    int buckets;
+    // Every weight is rounded to 1/127 or 1/64 of its unit: with outputs
+    // of a few hundred units the float model stays within a few units
+    // (4.0 measured on the untrained network of one bucket, 16.3 on the
+    // trained one of four; one bucket trained the same way gives 22.3).
+    double tolerance;
+};
+const Fixture FIXTURES[] = {{FIXTURE1, 1, 8}, {FIXTURE4, 4, 24}};
 
 uint32_t reversedslow(uint32_t x)
 {
@@ -58,37 +76,141 @@ struct Loaded {
     Network net;
     int ok;
     char reason[256];
-    Loaded() { ok = readnetworkfile((FIXTURE + "small.net").c_str(), &net, reason, sizeof reason); }
+    explicit Loaded(const std::string& path) { ok = readnetworkfile(path.c_str(), &net, reason, sizeof reason); }
 };
+
+// A network from a file's bytes; the test fails where they are refused.
+std::unique_ptr<Network> parsed(const std::string& bytes)
+{
+    auto net = std::make_unique<Network>();
+    char reason[256] = "";
+    EXPECT_TRUE(parsenetwork(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), net.get(), reason,
+                             sizeof reason))
+        << reason;
+    return net;
+}
+
+int pieces(const Position& p)
+{
+    return std::popcount(p.bm) + std::popcount(p.bk) + std::popcount(p.wm) + std::popcount(p.wk);
+}
 
 } // namespace
 
-TEST(NetInference, MatchesTheTrainersModelOnTheFixture)
+TEST(NetInference, MatchesTheTrainersModelOnTheFixtures)
 {
-    static Loaded fixture;
-    ASSERT_TRUE(fixture.ok) << fixture.reason;
-    std::vector<Row> rows = fixturerows();
-    ASSERT_EQ(rows.size(), 1000u);
-    // Every weight is rounded to 1/127 or 1/64 of its unit: with outputs
-    // of a few hundred units the float model stays within a few units.
-    constexpr double TOLERANCE = 8;
-    double largest = 0;
-    for (const Row& r : rows) {
-        int v = netevaluate(fixture.net, r.p, r.colour);
-        EXPECT_EQ(v, r.integerscore) << std::hex << r.p.bm << " " << r.p.bk << " " << r.p.wm << " " << r.p.wk;
-        largest = std::max(largest, std::fabs(v - r.floatscore));
+    for (const Fixture& f : FIXTURES) {
+        SCOPED_TRACE(f.folder);
+        auto fixture = std::make_unique<Loaded>(f.folder + "small.net");
+        ASSERT_TRUE(fixture->ok) << fixture->reason;
+        ASSERT_EQ(fixture->net.buckets, f.buckets);
+        std::vector<Row> rows = fixturerows(f.folder);
+        ASSERT_EQ(rows.size(), 1000u);
+        double largest = 0;
+        std::vector<int> used(f.buckets);
+        for (const Row& r : rows) {
+            int v = netevaluate(fixture->net, r.p, r.colour);
+            EXPECT_EQ(v, r.integerscore) << std::hex << r.p.bm << " " << r.p.bk << " " << r.p.wm << " " << r.p.wk;
+            largest = std::max(largest, std::fabs(v - r.floatscore));
+            if (r.bucket >= 0) {
+                EXPECT_EQ(netbucket(pieces(r.p), f.buckets), r.bucket) << pieces(r.p) << " pieces";
+                used[r.bucket]++;
+            }
+        }
+        EXPECT_LE(largest, f.tolerance);
+        std::printf("%s: largest gap to the float model %.2f units\n", f.folder.c_str(), largest);
+        if (f.buckets > 1) {
+            for (int b = 0; b < f.buckets; b++)
+                EXPECT_GT(used[b], 100) << "the fixture must score every bucket, " << b << " too";
+        }
     }
-    EXPECT_LE(largest, TOLERANCE);
-    std::printf("largest gap to the float model: %.2f units\n", largest);
 }
 
 TEST(NetInference, TheBoardTurnedRoundWithColoursSwappedScoresTheSame)
 {
-    static Loaded fixture;
-    ASSERT_TRUE(fixture.ok) << fixture.reason;
-    for (const Row& r : fixturerows()) {
-        Position q{reversedslow(r.p.wm), reversedslow(r.p.wk), reversedslow(r.p.bm), reversedslow(r.p.bk)};
-        EXPECT_EQ(netevaluate(fixture.net, r.p, r.colour), netevaluate(fixture.net, q, r.colour ^ 3));
+    for (const Fixture& f : FIXTURES) {
+        SCOPED_TRACE(f.folder);
+        auto fixture = std::make_unique<Loaded>(f.folder + "small.net");
+        ASSERT_TRUE(fixture->ok) << fixture->reason;
+        for (const Row& r : fixturerows(f.folder)) {
+            Position q{reversedslow(r.p.wm), reversedslow(r.p.wk), reversedslow(r.p.bm), reversedslow(r.p.bk)};
+            EXPECT_EQ(netevaluate(fixture->net, r.p, r.colour), netevaluate(fixture->net, q, r.colour ^ 3));
+        }
+    }
+}
+
+// The bucket plumbing against a network it cannot change: a version 2
+// file whose every bucket holds the version 1 file's stack scores every
+// position as the version 1 file does.
+TEST(NetInference, EqualStacksInEveryBucketScoreAsTheOneStackFile)
+{
+    const std::string version1 = readfile(FIXTURE1 + "small.net");
+    auto one = parsed(version1);
+    std::vector<Row> rows = fixturerows(FIXTURE1);
+    for (int buckets : {1, 2, 3, 4, 5, 8}) {
+        SCOPED_TRACE(buckets);
+        auto many = parsed(bucketedfile(version1, std::vector<std::string>(buckets, stackof(version1))));
+        ASSERT_EQ(many->buckets, buckets);
+        for (const Row& r : rows)
+            ASSERT_EQ(netevaluate(*many, r.p, r.colour), netevaluate(*one, r.p, r.colour));
+    }
+}
+
+// A network whose bucket k outputs k * 400 units, read from a file, on
+// positions of the piece counts at each bucket's edges, every kind of
+// piece and both sides to move counted.
+TEST(NetInference, EachPieceCountTakesItsBucketsStack)
+{
+    struct Case {
+        int buckets;
+        std::vector<std::pair<int, int>> pieces_bucket;
+    };
+    const Case cases[] = {
+        {1, {{2, 0}, {13, 0}, {24, 0}}},
+        {2, {{2, 0}, {12, 0}, {13, 1}, {24, 1}}},
+        {3, {{2, 0}, {8, 0}, {9, 1}, {16, 1}, {17, 2}, {24, 2}}},
+        {4, {{2, 0}, {6, 0}, {7, 1}, {12, 1}, {13, 2}, {18, 2}, {19, 3}, {24, 3}}},
+        {5, {{5, 0}, {6, 1}, {10, 1}, {11, 2}, {15, 2}, {16, 3}, {20, 3}, {21, 4}, {24, 4}}},
+        {8, {{2, 0}, {3, 0}, {4, 1}, {6, 1}, {7, 2}, {21, 6}, {22, 7}, {24, 7}}},
+    };
+    const std::string version1 = readfile(FIXTURE1 + "small.net");
+    for (const Case& c : cases) {
+        std::vector<std::string> stacks;
+        for (int k = 0; k < c.buckets; k++)
+            stacks.push_back(constantstack(k * 127 * 64)); // k * 400 units with the fixture's scales
+        auto net = parsed(bucketedfile(version1, stacks));
+        for (auto [n, bucket] : c.pieces_bucket) {
+            // Men on squares 5-28 (never a crowning row), the kinds in turn.
+            Position p{0, 0, 0, 0};
+            for (int i = 0; i < n; i++) {
+                uint32_t bit = 1u << (4 + i);
+                (i % 4 == 0 ? p.bm : i % 4 == 1 ? p.wm : i % 4 == 2 ? p.bk : p.wk) |= bit;
+            }
+            for (int colour : {BLACK, WHITE})
+                EXPECT_EQ(netevaluate(*net, p, colour), bucket * 400)
+                    << c.buckets << " buckets, " << n << " pieces, " << (colour == BLACK ? "black" : "white");
+        }
+    }
+}
+
+// The rule over every piece count: buckets in order, each one used, the
+// first and the last at the ends.
+TEST(NetInference, BucketsRiseWithThePiecesAndEveryOneIsUsed)
+{
+    for (int buckets = 1; buckets <= NETMAXBUCKETS; buckets++) {
+        std::vector<int> used(buckets);
+        int previous = 0;
+        for (int n = 2; n <= NETMAXPIECES; n++) {
+            int b = netbucket(n, buckets);
+            ASSERT_TRUE(b >= previous && b <= previous + 1 && b < buckets) << buckets << " buckets, " << n;
+            used[b]++;
+            previous = b;
+        }
+        EXPECT_EQ(netbucket(2, buckets), 0);
+        EXPECT_EQ(netbucket(NETMAXPIECES, buckets), buckets - 1);
+        EXPECT_EQ(netbucket(0, buckets), 0) << "no piece counts as one";
+        for (int b = 0; b < buckets; b++)
+            EXPECT_GT(used[b], 0) << buckets << " buckets, " << b;
     }
 }
 

@@ -27,7 +27,8 @@ std::unique_ptr<Network> constantnet(int32_t bias)
     net->activationscale = 127;
     net->weightscale = 64;
     net->outputscale = 400;
-    net->b4 = bias;
+    net->buckets = 1;
+    net->stacks[0].b4 = bias;
     return net;
 }
 

@@ -10,31 +10,22 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "net/netformat.h"
 #include "net/network.h"
+#include "netbytes.h"
 #include "support/command.h"
 #include "support/files.h"
 
 namespace
 {
 
-const std::string GOOD = readfile(std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture/small.net");
-
-void put32(std::string& s, size_t at, uint32_t v)
-{
-    for (int k = 0; k < 4; k++)
-        s[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-}
-
-// The checksum made right again after a change, so that the check after it
-// is the one that refuses.
-void reseal(std::string& s)
-{
-    put32(s, s.size() - 4, netchecksum(reinterpret_cast<const unsigned char*>(s.data()), s.size() - 4));
-}
+const std::string GOOD = readfile(FIXTURE1 + "small.net");
+// Four buckets: 54,724 bytes.
+const std::string GOOD4 = readfile(FIXTURE4 + "small.net");
 
 std::string refusal(const std::string& bytes)
 {
@@ -47,10 +38,13 @@ std::string refusal(const std::string& bytes)
 
 } // namespace
 
-TEST(NetFile, TheFixtureIsAccepted)
+TEST(NetFile, TheFixturesAreAccepted)
 {
     ASSERT_EQ(GOOD.size(), NETFILEBYTES);
     EXPECT_EQ(refusal(GOOD), "accepted");
+    ASSERT_EQ(GOOD4.size(), netfilebytes(4));
+    ASSERT_EQ(GOOD4.size(), 54724u);
+    EXPECT_EQ(refusal(GOOD4), "accepted");
 }
 
 TEST(NetFile, TheShippedNetworkIsAccepted)
@@ -76,7 +70,10 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"a byte more", [](std::string& s) { s += '\0'; }, "38485 bytes, 38484 expected"},
         {"magic", [](std::string& s) { s[0] = 'X'; }, "bad magic"},
         {"book file", [](std::string& s) { s.replace(0, 8, "TOLMBOOK"); }, "bad magic"},
-        {"version", [](std::string& s) { put32(s, 8, 2); }, "version 2, this engine reads version 1"},
+        {"version", [](std::string& s) { put32(s, 8, 3); }, "version 3, this engine reads versions 1 and 2"},
+        {"version 0", [](std::string& s) { put32(s, 8, 0); }, "version 0, this engine reads versions 1 and 2"},
+        // The first layer's first weights (1 and 5) read as the count.
+        {"marked version 2", [](std::string& s) { put32(s, 8, 2); }, "bad bucket count 327681: 1 to 8"},
         {"first layer", [](std::string& s) { put32(s, 16, 256); }, "layer sizes 128-256-32-32-1"},
         {"outputs", [](std::string& s) { put32(s, 28, 3); }, "layer sizes 128-128-32-32-3"},
         {"a weight flipped", [](std::string& s) { s[W1 + 1000] ^= 0x10; }, "bad checksum"},
@@ -97,6 +94,53 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         c.damage(bytes);
         std::string reason = refusal(bytes);
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
+    }
+}
+
+TEST(NetFile, DamagedBucketedFilesAreRefusedWithTheirReason)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* reason; // the start of the reason
+    };
+    const size_t STACKS = NETHEADERBYTESBUCKETS + NETFIRSTBYTES;
+    const Case cases[] = {
+        {"header cut", [](std::string& s) { s.resize(46); }, "truncated: shorter than the header"},
+        {"no bucket", [](std::string& s) { put32(s, 44, 0); reseal(s); }, "bad bucket count 0: 1 to 8"},
+        {"nine buckets", [](std::string& s) { put32(s, 44, 9); reseal(s); }, "bad bucket count 9: 1 to 8"},
+        {"huge count", [](std::string& s) { put32(s, 44, 0xFFFFFFFFu); }, "bad bucket count 4294967295: 1 to 8"},
+        {"count too small", [](std::string& s) { put32(s, 44, 3); }, "54724 bytes, 49312 expected for 3 buckets"},
+        {"count too large", [](std::string& s) { put32(s, 44, 5); },
+         "truncated: 54724 bytes of 60136 for 5 buckets"},
+        {"one bucket's bytes", [](std::string& s) { put32(s, 44, 1); }, "54724 bytes, 38488 expected for 1 bucket"},
+        {"body cut", [](std::string& s) { s.resize(s.size() - 1); }, "truncated: 54723 bytes of 54724 for 4 buckets"},
+        {"a stack short", [](std::string& s) { s.erase(STACKS, NETSTACKBYTES); },
+         "truncated: 49312 bytes of 54724 for 4 buckets"},
+        {"a byte more", [](std::string& s) { s += '\0'; }, "54725 bytes, 54724 expected for 4 buckets"},
+        {"layer sizes", [](std::string& s) { put32(s, 20, 64); }, "layer sizes 128-128-64-32-1"},
+        {"last stack's weight", [](std::string& s) { s[s.size() - 40] ^= 0x10; }, "bad checksum"},
+        {"bucket count flipped", [](std::string& s) { s[44] ^= 0x10; }, "bad bucket count 20: 1 to 8"},
+        {"weight scale", [](std::string& s) { put32(s, 36, 48); reseal(s); }, "bad scales 127, 48, 400"},
+        {"overflowing row",
+         [](std::string& s) {
+             s[NETHEADERBYTESBUCKETS + 2 * 5] = static_cast<char>(0x00);
+             s[NETHEADERBYTESBUCKETS + 2 * 5 + 1] = static_cast<char>(0x08); // 2048: 24 of them pass 32767
+             reseal(s);
+         },
+         "first-layer weights too large"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = GOOD4;
+        c.damage(bytes);
+        std::string reason = refusal(bytes);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
+    }
+    // The counts the loader takes, each with the size it makes.
+    for (int buckets = 1; buckets <= NETMAXBUCKETS; buckets++) {
+        std::string bytes = bucketedfile(GOOD, std::vector<std::string>(buckets, stackof(GOOD)));
+        EXPECT_EQ(bytes.size(), netfilebytes(buckets));
+        EXPECT_EQ(refusal(bytes), "accepted") << buckets;
     }
 }
 
@@ -122,7 +166,10 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
         {"a FIFO", "|", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
         {"too large", big, "no network (engines/tolm.net: engines/tolm.net is larger than 2097152 bytes)"},
         {"cut", cut, "no network (engines/tolm.net: truncated: 1000 bytes of 38484)"},
+        {"buckets cut", GOOD4.substr(0, 40000),
+         "no network (engines/tolm.net: truncated: 40000 bytes of 54724 for 4 buckets)"},
         {"good", GOOD, "network engines/tolm.net loaded"},
+        {"four buckets", GOOD4, "network engines/tolm.net loaded"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("engines");
@@ -135,7 +182,7 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
         loadnetwork(text);
         EXPECT_STREQ(text, c.status) << c.what;
         EXPECT_STREQ(networkstatus, c.status) << c.what;
-        bool good = c.bytes == GOOD;
+        bool good = c.bytes == GOOD || c.bytes == GOOD4;
         EXPECT_EQ(loadednetwork != nullptr, good) << c.what;
         EXPECT_EQ(activenetwork != nullptr, good) << c.what;
         EXPECT_STREQ(evaluationname(), good ? "net" : "spec") << c.what;

@@ -1,0 +1,30 @@
+// Network files put together byte by byte: a version 2 file from a
+// version 1 file's first layer and any stacks, and the small edits the
+// refusal tests make.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The fixtures the trainer wrote (training/train.py --fixture).
+const std::string FIXTURE1 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture/";
+const std::string FIXTURE4 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture-buckets/";
+
+// Writes v little-endian at byte at.
+void put32(std::string& s, size_t at, uint32_t v);
+
+// The checksum made right again after a change, so that the check after it
+// is the one that refuses.
+void reseal(std::string& s);
+
+// A version 1 file's one stack (its bytes from the second layer's weights
+// to the output bias).
+std::string stackof(const std::string& version1);
+
+// A stack of zero weights whose output is its bias alone.
+std::string constantstack(int32_t bias);
+
+// A version 2 file with the header scales and the first layer of a
+// version 1 file and these stacks, bucket 0 first; sealed.
+std::string bucketedfile(const std::string& version1, const std::vector<std::string>& stacks);
