@@ -54,89 +54,85 @@ TEST(NetFile, TheShippedNetworkIsAccepted)
     EXPECT_EQ(refusal(shipped), "accepted");
 }
 
+namespace
+{
+
+// Two bytes of the first layer's row 0 set to 2048: with 24 pieces the
+// sums of that column could pass 32767.
+std::function<void(std::string&)> overflowingrow(size_t firstlayer)
+{
+    return [firstlayer](std::string& s) {
+        s[firstlayer + 2 * 5] = static_cast<char>(0x00);
+        s[firstlayer + 2 * 5 + 1] = static_cast<char>(0x08);
+        reseal(s);
+    };
+}
+
+} // namespace
+
 TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
 {
     struct Case {
         const char* what;
+        const std::string& good; // the file damaged: one bucket or four
         std::function<void(std::string&)> damage;
         const char* reason; // the start of the reason
     };
     const size_t W1 = NETHEADERBYTES;
+    const size_t STACKS = NETHEADERBYTESBUCKETS + NETFIRSTBYTES;
     const Case cases[] = {
-        {"empty", [](std::string& s) { s.clear(); }, "truncated: shorter than the header"},
-        {"header cut", [](std::string& s) { s.resize(20); }, "truncated: shorter than the header"},
-        {"body cut", [](std::string& s) { s.resize(s.size() - 1); }, "truncated: 38483 bytes of 38484"},
-        {"half", [](std::string& s) { s.resize(s.size() / 2); }, "truncated: 19242 bytes of 38484"},
-        {"a byte more", [](std::string& s) { s += '\0'; }, "38485 bytes, 38484 expected"},
-        {"magic", [](std::string& s) { s[0] = 'X'; }, "bad magic"},
-        {"book file", [](std::string& s) { s.replace(0, 8, "TOLMBOOK"); }, "bad magic"},
-        {"version", [](std::string& s) { put32(s, 8, 3); }, "version 3, this engine reads versions 1 and 2"},
-        {"version 0", [](std::string& s) { put32(s, 8, 0); }, "version 0, this engine reads versions 1 and 2"},
+        {"empty", GOOD, [](std::string& s) { s.clear(); }, "truncated: shorter than the header"},
+        {"header cut", GOOD, [](std::string& s) { s.resize(20); }, "truncated: shorter than the header"},
+        {"body cut", GOOD, [](std::string& s) { s.resize(s.size() - 1); }, "truncated: 38483 bytes of 38484"},
+        {"half", GOOD, [](std::string& s) { s.resize(s.size() / 2); }, "truncated: 19242 bytes of 38484"},
+        {"a byte more", GOOD, [](std::string& s) { s += '\0'; }, "38485 bytes, 38484 expected"},
+        {"magic", GOOD, [](std::string& s) { s[0] = 'X'; }, "bad magic"},
+        {"book file", GOOD, [](std::string& s) { s.replace(0, 8, "TOLMBOOK"); }, "bad magic"},
+        {"version", GOOD, [](std::string& s) { put32(s, 8, 3); }, "version 3, this engine reads versions 1 and 2"},
+        {"version 0", GOOD, [](std::string& s) { put32(s, 8, 0); }, "version 0, this engine reads versions 1 and 2"},
         // The first layer's first weights (1 and 5) read as the count.
-        {"marked version 2", [](std::string& s) { put32(s, 8, 2); }, "bad bucket count 327681: 1 to 8"},
-        {"first layer", [](std::string& s) { put32(s, 16, 256); }, "layer sizes 128-256-32-32-1"},
-        {"outputs", [](std::string& s) { put32(s, 28, 3); }, "layer sizes 128-128-32-32-3"},
-        {"a weight flipped", [](std::string& s) { s[W1 + 1000] ^= 0x10; }, "bad checksum"},
-        {"checksum", [](std::string& s) { s[s.size() - 1] ^= 1; }, "bad checksum"},
-        {"weight scale", [](std::string& s) { put32(s, 36, 48); reseal(s); }, "bad scales 127, 48, 400"},
-        {"activation scale", [](std::string& s) { put32(s, 32, 200); reseal(s); }, "bad scales 200, 64, 400"},
-        {"output scale", [](std::string& s) { put32(s, 40, 0); reseal(s); }, "bad scales 127, 64, 0"},
-        {"overflowing row",
-         [](std::string& s) {
-             s[W1 + 2 * 5] = static_cast<char>(0x00);
-             s[W1 + 2 * 5 + 1] = static_cast<char>(0x08); // 2048: 24 of them pass 32767
-             reseal(s);
-         },
-         "first-layer weights too large"},
+        {"marked version 2", GOOD, [](std::string& s) { put32(s, 8, 2); }, "bad bucket count 327681: 1 to 8"},
+        {"first layer", GOOD, [](std::string& s) { put32(s, 16, 256); }, "layer sizes 128-256-32-32-1"},
+        {"outputs", GOOD, [](std::string& s) { put32(s, 28, 3); }, "layer sizes 128-128-32-32-3"},
+        {"a weight flipped", GOOD, [](std::string& s) { s[W1 + 1000] ^= 0x10; }, "bad checksum"},
+        {"checksum", GOOD, [](std::string& s) { s[s.size() - 1] ^= 1; }, "bad checksum"},
+        {"weight scale", GOOD, [](std::string& s) { put32(s, 36, 48); reseal(s); }, "bad scales 127, 48, 400"},
+        {"activation scale", GOOD, [](std::string& s) { put32(s, 32, 200); reseal(s); }, "bad scales 200, 64, 400"},
+        {"output scale", GOOD, [](std::string& s) { put32(s, 40, 0); reseal(s); }, "bad scales 127, 64, 0"},
+        {"overflowing row", GOOD, overflowingrow(W1), "first-layer weights too large"},
+        // Four buckets.
+        {"4: header cut", GOOD4, [](std::string& s) { s.resize(46); }, "truncated: shorter than the header"},
+        {"4: no bucket", GOOD4, [](std::string& s) { put32(s, 44, 0); reseal(s); }, "bad bucket count 0: 1 to 8"},
+        {"4: nine", GOOD4, [](std::string& s) { put32(s, 44, 9); reseal(s); }, "bad bucket count 9: 1 to 8"},
+        {"4: huge count", GOOD4, [](std::string& s) { put32(s, 44, 0xFFFFFFFFu); },
+         "bad bucket count 4294967295: 1 to 8"},
+        {"4: count flipped", GOOD4, [](std::string& s) { s[44] ^= 0x10; }, "bad bucket count 20: 1 to 8"},
+        {"4: count too small", GOOD4, [](std::string& s) { put32(s, 44, 3); },
+         "54724 bytes, 49312 expected for 3 buckets"},
+        {"4: count too large", GOOD4, [](std::string& s) { put32(s, 44, 5); },
+         "truncated: 54724 bytes of 60136 for 5 buckets"},
+        {"4: one bucket's count", GOOD4, [](std::string& s) { put32(s, 44, 1); },
+         "54724 bytes, 38488 expected for 1 bucket"},
+        {"4: body cut", GOOD4, [](std::string& s) { s.resize(s.size() - 1); },
+         "truncated: 54723 bytes of 54724 for 4 buckets"},
+        {"4: a stack short", GOOD4, [STACKS](std::string& s) { s.erase(STACKS, NETSTACKBYTES); },
+         "truncated: 49312 bytes of 54724 for 4 buckets"},
+        {"4: a byte more", GOOD4, [](std::string& s) { s += '\0'; }, "54725 bytes, 54724 expected for 4 buckets"},
+        {"4: layer sizes", GOOD4, [](std::string& s) { put32(s, 20, 64); }, "layer sizes 128-128-64-32-1"},
+        {"4: last stack's weight", GOOD4, [](std::string& s) { s[s.size() - 40] ^= 0x10; }, "bad checksum"},
+        {"4: weight scale", GOOD4, [](std::string& s) { put32(s, 36, 48); reseal(s); }, "bad scales 127, 48, 400"},
+        {"4: overflowing row", GOOD4, overflowingrow(NETHEADERBYTESBUCKETS), "first-layer weights too large"},
     };
     for (const Case& c : cases) {
-        std::string bytes = GOOD;
+        std::string bytes = c.good;
         c.damage(bytes);
         std::string reason = refusal(bytes);
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
     }
 }
 
-TEST(NetFile, DamagedBucketedFilesAreRefusedWithTheirReason)
+TEST(NetFile, EveryBucketCountIsTakenAtTheSizeItMakes)
 {
-    struct Case {
-        const char* what;
-        std::function<void(std::string&)> damage;
-        const char* reason; // the start of the reason
-    };
-    const size_t STACKS = NETHEADERBYTESBUCKETS + NETFIRSTBYTES;
-    const Case cases[] = {
-        {"header cut", [](std::string& s) { s.resize(46); }, "truncated: shorter than the header"},
-        {"no bucket", [](std::string& s) { put32(s, 44, 0); reseal(s); }, "bad bucket count 0: 1 to 8"},
-        {"nine buckets", [](std::string& s) { put32(s, 44, 9); reseal(s); }, "bad bucket count 9: 1 to 8"},
-        {"huge count", [](std::string& s) { put32(s, 44, 0xFFFFFFFFu); }, "bad bucket count 4294967295: 1 to 8"},
-        {"count too small", [](std::string& s) { put32(s, 44, 3); }, "54724 bytes, 49312 expected for 3 buckets"},
-        {"count too large", [](std::string& s) { put32(s, 44, 5); },
-         "truncated: 54724 bytes of 60136 for 5 buckets"},
-        {"one bucket's bytes", [](std::string& s) { put32(s, 44, 1); }, "54724 bytes, 38488 expected for 1 bucket"},
-        {"body cut", [](std::string& s) { s.resize(s.size() - 1); }, "truncated: 54723 bytes of 54724 for 4 buckets"},
-        {"a stack short", [](std::string& s) { s.erase(STACKS, NETSTACKBYTES); },
-         "truncated: 49312 bytes of 54724 for 4 buckets"},
-        {"a byte more", [](std::string& s) { s += '\0'; }, "54725 bytes, 54724 expected for 4 buckets"},
-        {"layer sizes", [](std::string& s) { put32(s, 20, 64); }, "layer sizes 128-128-64-32-1"},
-        {"last stack's weight", [](std::string& s) { s[s.size() - 40] ^= 0x10; }, "bad checksum"},
-        {"bucket count flipped", [](std::string& s) { s[44] ^= 0x10; }, "bad bucket count 20: 1 to 8"},
-        {"weight scale", [](std::string& s) { put32(s, 36, 48); reseal(s); }, "bad scales 127, 48, 400"},
-        {"overflowing row",
-         [](std::string& s) {
-             s[NETHEADERBYTESBUCKETS + 2 * 5] = static_cast<char>(0x00);
-             s[NETHEADERBYTESBUCKETS + 2 * 5 + 1] = static_cast<char>(0x08); // 2048: 24 of them pass 32767
-             reseal(s);
-         },
-         "first-layer weights too large"},
-    };
-    for (const Case& c : cases) {
-        std::string bytes = GOOD4;
-        c.damage(bytes);
-        std::string reason = refusal(bytes);
-        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
-    }
-    // The counts the loader takes, each with the size it makes.
     for (int buckets = 1; buckets <= NETMAXBUCKETS; buckets++) {
         std::string bytes = bucketedfile(GOOD, std::vector<std::string>(buckets, stackof(GOOD)));
         EXPECT_EQ(bytes.size(), netfilebytes(buckets));
