@@ -7,6 +7,10 @@ the game's result: lambda * sigmoid(value / K) + (1 - lambda) * result,
 the result counted 1 for a win, 0.5 for a draw, 0 for a loss. Whole games
 go to validation, chosen from their numbers, so that no position of a game
 the network trained on is scored as unseen.
+
+With --buckets N the layers after the first come N times, one stack for
+each range of piece counts (docs/network-format.md), and the file is
+version 2; one bucket writes version 1.
 """
 import argparse
 import os
