@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/inference.h"
+#include "net/layers.h"
 #include "randomleaves.h"
 
 namespace
@@ -33,13 +34,13 @@ Network& benchnet()
             b = static_cast<int16_t>(static_cast<int>(rng() % 101) - 50);
         for (NetStack& stack : n->stacks) {
             for (auto& row : stack.w2)
-                for (int16_t& w : row)
-                    w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+                for (int8_t& w : row)
+                    w = static_cast<int8_t>(static_cast<int>(rng() % 255) - 127);
             for (auto& row : stack.w3)
-                for (int16_t& w : row)
-                    w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
-            for (int16_t& w : stack.w4)
-                w = static_cast<int16_t>(static_cast<int>(rng() % 255) - 127);
+                for (int8_t& w : row)
+                    w = static_cast<int8_t>(static_cast<int>(rng() % 255) - 127);
+            for (int8_t& w : stack.w4)
+                w = static_cast<int8_t>(static_cast<int>(rng() % 255) - 127);
         }
         return n;
     }();
@@ -128,5 +129,33 @@ void BM_NetWholePass(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(all.size()));
 }
 BENCHMARK(BM_NetWholePass)->Arg(1)->Arg(4)->Arg(NETMAXBUCKETS)->Unit(benchmark::kMicrosecond);
+
+// The second layer alone, 128 activations to 32, as the processor's
+// vectorised version runs it (argument 1) and as the plain loops do (0).
+void BM_NetSecondLayer(benchmark::State& state)
+{
+    std::mt19937 rng(7);
+    alignas(64) int8_t w[NETH2 * NETH1];
+    alignas(64) int32_t b[NETH2];
+    alignas(64) uint8_t in[NETH1];
+    alignas(64) uint8_t out[NETH2];
+    for (int8_t& x : w)
+        x = static_cast<int8_t>(rng() % 256 - 128);
+    for (int32_t& x : b)
+        x = static_cast<int32_t>(rng() % 20001) - 10000;
+    for (uint8_t& x : in)
+        x = rng() % 2 ? 0 : static_cast<uint8_t>(rng() % 128);
+    const bool vectorised = state.range(0) != 0;
+    for (auto _ : state) {
+        if (vectorised)
+            netdense(w, b, in, NETH1, NETH2, 6, 127, out);
+        else
+            netdenseplain(w, b, in, NETH1, NETH2, 6, 127, out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NetSecondLayer)->Arg(0)->Arg(1);
 
 } // namespace

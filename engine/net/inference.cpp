@@ -1,11 +1,13 @@
-// Plain loops over fixed sizes that the compiler turns into SIMD: 16-bit
-// adds for the first layer, 16-bit products summed into 32 bits after it.
+// The first layer in plain loops over fixed sizes that the compiler turns
+// into SIMD (16-bit adds); the layers after it in net/layers.
 #include "net/inference.h"
 
 #include <bit>
 
+#include "net/layers.h"
+
 // Where the loader picks a function's version by the processor (glibc on
-// x86-64), the passes come in an AVX2 version as well; elsewhere, the
+// x86-64), the first layer comes in an AVX2 version as well; elsewhere, the
 // Windows build included, the plain one serves. The sanitizers' run-times
 // start after the loader has picked, too late for instrumented pickers.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
@@ -25,35 +27,6 @@ uint32_t reversed(uint32_t x)
     x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
     x = ((x >> 8) & 0x00FF00FFu) | ((x & 0x00FF00FFu) << 8);
     return (x >> 16) | (x << 16);
-}
-
-inline int32_t clipped(int32_t v, int32_t top)
-{
-    return v < 0 ? 0 : v > top ? top : v;
-}
-
-template <int IN, int OUT>
-inline __attribute__((always_inline)) void dense(const int16_t (&w)[OUT][IN], const int32_t (&b)[OUT], const int16_t (&in)[IN], int shift, int32_t top,
-           int16_t (&out)[OUT])
-{
-    static_assert(OUT % 4 == 0);
-    // Four rows at a time: four independent sums keep the adds from
-    // waiting on each other.
-    for (int j = 0; j < OUT; j += 4) {
-        int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (int i = 0; i < IN; i++) {
-            int32_t x = in[i];
-            s0 += w[j][i] * x;
-            s1 += w[j + 1][i] * x;
-            s2 += w[j + 2][i] * x;
-            s3 += w[j + 3][i] * x;
-        }
-        // An arithmetic shift floors, as the exporter's reference does.
-        out[j] = static_cast<int16_t>(clipped((s0 + b[j]) >> shift, top));
-        out[j + 1] = static_cast<int16_t>(clipped((s1 + b[j + 1]) >> shift, top));
-        out[j + 2] = static_cast<int16_t>(clipped((s2 + b[j + 2]) >> shift, top));
-        out[j + 3] = static_cast<int16_t>(clipped((s3 + b[j + 3]) >> shift, top));
-    }
 }
 
 } // namespace
@@ -88,23 +61,18 @@ NETCLONES void netaccumulate(const Network& net, const uint32_t planes[4], int16
         acc[h] = sum[h];
 }
 
-NETCLONES int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETH1])
+int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETH1])
 {
-    const int32_t top = net.activationscale;
     // The weight scale is a power of two for the shift; the loader's range
     // check leaves the others to the exporter, which writes 64.
     const int shift = std::countr_zero(static_cast<uint32_t>(net.weightscale));
-    alignas(64) int16_t a1[NETH1];
-    for (int h = 0; h < NETH1; h++)
-        a1[h] = static_cast<int16_t>(clipped(acc[h], top));
-    alignas(64) int16_t a2[NETH2];
-    dense(stack.w2, stack.b2, a1, shift, top, a2);
-    alignas(64) int16_t a3[NETH3];
-    dense(stack.w3, stack.b3, a2, shift, top, a3);
-    int32_t sum = stack.b4;
-    for (int k = 0; k < NETH3; k++)
-        sum += static_cast<int32_t>(stack.w4[k]) * a3[k];
-    return sum;
+    alignas(64) uint8_t a1[NETH1];
+    netclip(acc, NETH1, net.activationscale, a1);
+    alignas(64) uint8_t a2[NETH2];
+    netdense(&stack.w2[0][0], stack.b2, a1, NETH1, NETH2, shift, net.activationscale, a2);
+    alignas(64) uint8_t a3[NETH3];
+    netdense(&stack.w3[0][0], stack.b3, a2, NETH2, NETH3, shift, net.activationscale, a3);
+    return netdot(stack.w4, stack.b4, a3, NETH3);
 }
 
 int netevaluate(const Network& net, const Position& p, int colour)

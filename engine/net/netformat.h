@@ -34,17 +34,15 @@ constexpr size_t NETHEADERBYTESBUCKETS = NETHEADERBYTES + 4;
 
 // One bucket's layers after the first.
 struct NetStack {
-    alignas(64) int16_t w2[NETH2][NETH1];
+    alignas(64) int8_t w2[NETH2][NETH1];
     alignas(64) int32_t b2[NETH2];
-    alignas(64) int16_t w3[NETH3][NETH2];
+    alignas(64) int8_t w3[NETH3][NETH2];
     alignas(64) int32_t b3[NETH3];
-    alignas(64) int16_t w4[NETH3];
+    alignas(64) int8_t w4[NETH3];
     int32_t b4;
 };
 
-// The integer model, widened for the arithmetic: the file keeps the later
-// layers' weights as int8, held here as int16 so that their products add
-// up in the instructions every x86-64 processor has.
+// The integer model as the file holds it.
 struct Network {
     int32_t activationscale; // 1.0 of an activation, in accumulator units (127)
     int32_t weightscale;     // 1.0 of a later layer's weight (64)
