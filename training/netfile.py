@@ -18,6 +18,9 @@ MAXPIECES = 24
 # bias and a row per piece add up inside 16 bits (24 * 10 * 127 < 32767).
 W1LIMIT = 10.0
 B1LIMIT = 2.0
+# A later layer's bias, in ACTIVATION * WEIGHT units, as far as the engine
+# takes it (its 32-bit sums stay clear of overflow).
+BLIMIT = 2**24
 # A later layer's weight fits int8 at WEIGHT to 1.0.
 WLIMIT = 127 / WEIGHT
 
@@ -47,11 +50,11 @@ def quantise(layers, outputscale):
         "w1": r(w1.T, ACTIVATION, -W1LIMIT * ACTIVATION, W1LIMIT * ACTIVATION, np.int16),  # [INPUTS][H1]
         "b1": r(b1, ACTIVATION, -B1LIMIT * ACTIVATION, B1LIMIT * ACTIVATION, np.int16),
         "w2": r(w2, WEIGHT, -127, 127, np.int8),
-        "b2": r(b2, ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
+        "b2": r(b2, ACTIVATION * WEIGHT, -BLIMIT, BLIMIT, np.int32),
         "w3": r(w3, WEIGHT, -127, 127, np.int8),
-        "b3": r(b3, ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
+        "b3": r(b3, ACTIVATION * WEIGHT, -BLIMIT, BLIMIT, np.int32),
         "w4": r(w4.reshape(buckets, H3), WEIGHT, -127, 127, np.int8),
-        "b4": r(b4.reshape(buckets, 1), ACTIVATION * WEIGHT, -2**31, 2**31 - 1, np.int32),
+        "b4": r(b4.reshape(buckets, 1), ACTIVATION * WEIGHT, -BLIMIT, BLIMIT, np.int32),
         "outputscale": int(outputscale),
         "buckets": buckets,
     }

@@ -136,6 +136,18 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
             s.w4[k] = r.i8();
         s.b4 = r.i32();
     }
+    // A later layer adds at most 128 products of 127 by 128 to its bias in
+    // 32 bits: a bias inside NETMAXBIAS keeps the sum from overflowing.
+    for (uint32_t b = 0; b < buckets; b++) {
+        const NetStack& s = net->stacks[b];
+        bool large = s.b4 > NETMAXBIAS || s.b4 < -NETMAXBIAS;
+        for (int j = 0; j < NETH2; j++)
+            large = large || s.b2[j] > NETMAXBIAS || s.b2[j] < -NETMAXBIAS;
+        for (int k = 0; k < NETH3; k++)
+            large = large || s.b3[k] > NETMAXBIAS || s.b3[k] < -NETMAXBIAS;
+        if (large)
+            return refuse(reason, reasonsize, "later-layer biases too large: the 32-bit sums could overflow");
+    }
     // The first layer adds at most one row per piece in 16 bits.
     for (int h = 0; h < NETH1; h++) {
         int largest = 0;

@@ -21,6 +21,10 @@ constexpr int NETMAXPIECES = 24;
 // each range of piece counts (netbucket).
 constexpr int NETMAXBUCKETS = 8;
 
+// The largest bias of a layer after the first, in activation times
+// weight units: 2^24 is a float bias of over 2000, far past any trained one.
+constexpr int32_t NETMAXBIAS = 1 << 24;
+
 // A file this size or larger is refused before it is read.
 constexpr size_t NETMAXBYTES = 2 * 1024 * 1024;
 

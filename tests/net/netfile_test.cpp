@@ -100,6 +100,11 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"activation scale", GOOD, [](std::string& s) { put32(s, 32, 200); reseal(s); }, "bad scales 200, 64, 400"},
         {"output scale", GOOD, [](std::string& s) { put32(s, 40, 0); reseal(s); }, "bad scales 127, 64, 0"},
         {"overflowing row", GOOD, overflowingrow(W1), "first-layer weights too large"},
+        // The output bias is the stack's last field, before the checksum.
+        {"huge output bias", GOOD, [](std::string& s) { put32(s, s.size() - 8, 0x7FFFFFF0u); reseal(s); },
+         "later-layer biases too large"},
+        {"bias past the bound", GOOD, [](std::string& s) { put32(s, s.size() - 8, (1u << 24) + 1); reseal(s); },
+         "later-layer biases too large"},
         // Four buckets.
         {"4: header cut", GOOD4, [](std::string& s) { s.resize(46); }, "truncated: shorter than the header"},
         {"4: no bucket", GOOD4, [](std::string& s) { put32(s, 44, 0); reseal(s); }, "bad bucket count 0: 1 to 8"},
@@ -122,6 +127,10 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"4: last stack's weight", GOOD4, [](std::string& s) { s[s.size() - 40] ^= 0x10; }, "bad checksum"},
         {"4: weight scale", GOOD4, [](std::string& s) { put32(s, 36, 48); reseal(s); }, "bad scales 127, 48, 400"},
         {"4: overflowing row", GOOD4, overflowingrow(NETHEADERBYTESBUCKETS), "first-layer weights too large"},
+        // The first stack's first second-layer bias, as negative as it goes.
+        {"4: first stack's bias", GOOD4,
+         [STACKS](std::string& s) { put32(s, STACKS + NETH2 * NETH1, 0x80000000u); reseal(s); },
+         "later-layer biases too large"},
     };
     for (const Case& c : cases) {
         std::string bytes = c.good;
