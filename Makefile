@@ -10,7 +10,7 @@
 # engine as build-windows/tolm.dll with MinGW-w64, `make install PREFIX=...`
 # installs the command, the library and the data (DESTDIR= puts it below a
 # staging root), `make dist` makes the release packages in dist/, `make net` the network in
-# engines/ (self-play, training, and two more rounds, each on the last network's games).
+# engines/ (self-play, training, and four more rounds, each on the last network's games).
 BUILD ?= build
 WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
