@@ -46,30 +46,78 @@ void netplanes(const Position& p, int colour, uint32_t planes[4])
     }
 }
 
-NETCLONES void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETH1])
+namespace
 {
-    int16_t sum[NETH1];
-    for (int h = 0; h < NETH1; h++)
+
+// The first layer's sums over a width fixed at compile time (H), which
+// lets the compiler keep them in registers and unroll the adds, or over
+// the network's own width (H = 0).
+template <int H>
+[[gnu::always_inline]] inline void accumulaterows(const Network& net, const uint32_t planes[4], int16_t* acc)
+{
+    const int width = H != 0 ? H : net.h1;
+    int16_t sum[H != 0 ? H : NETMAXH1];
+    for (int h = 0; h < width; h++)
         sum[h] = net.b1[h];
     for (int plane = 0; plane < 4; plane++)
         for (uint32_t bits = planes[plane]; bits != 0; bits &= bits - 1) {
-            const int16_t* row = net.w1[plane * 32 + std::countr_zero(bits)];
-            for (int h = 0; h < NETH1; h++)
+            const int16_t* row = net.w1 + (plane * 32 + std::countr_zero(bits)) * width;
+            for (int h = 0; h < width; h++)
                 sum[h] = static_cast<int16_t>(sum[h] + row[h]);
         }
-    for (int h = 0; h < NETH1; h++)
+    for (int h = 0; h < width; h++)
         acc[h] = sum[h];
 }
 
-int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETH1])
+NETCLONES void accumulate128(const Network& net, const uint32_t planes[4], int16_t* acc)
+{
+    accumulaterows<128>(net, planes, acc);
+}
+
+NETCLONES void accumulate256(const Network& net, const uint32_t planes[4], int16_t* acc)
+{
+    accumulaterows<256>(net, planes, acc);
+}
+
+NETCLONES void accumulate512(const Network& net, const uint32_t planes[4], int16_t* acc)
+{
+    accumulaterows<512>(net, planes, acc);
+}
+
+NETCLONES void accumulateany(const Network& net, const uint32_t planes[4], int16_t* acc)
+{
+    accumulaterows<0>(net, planes, acc);
+}
+
+} // namespace
+
+void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETMAXH1])
+{
+    switch (net.h1) {
+    case 128:
+        accumulate128(net, planes, acc);
+        break;
+    case 256:
+        accumulate256(net, planes, acc);
+        break;
+    case 512:
+        accumulate512(net, planes, acc);
+        break;
+    default:
+        accumulateany(net, planes, acc);
+        break;
+    }
+}
+
+int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETMAXH1])
 {
     // The weight scale is a power of two for the shift; the loader's range
     // check leaves the others to the exporter, which writes 64.
     const int shift = std::countr_zero(static_cast<uint32_t>(net.weightscale));
-    alignas(64) uint8_t a1[NETH1];
-    netclip(acc, NETH1, net.activationscale, a1);
+    alignas(64) uint8_t a1[NETMAXH1];
+    netclip(acc, net.h1, net.activationscale, a1);
     alignas(64) uint8_t a2[NETH2];
-    netdense(&stack.w2[0][0], stack.b2, a1, NETH1, NETH2, shift, net.activationscale, a2);
+    netdense(stack.w2, stack.b2, a1, net.h1, NETH2, shift, net.activationscale, a2);
     alignas(64) uint8_t a3[NETH3];
     netdense(&stack.w3[0][0], stack.b3, a2, NETH2, NETH3, shift, net.activationscale, a3);
     return netdot(stack.w4, stack.b4, a3, NETH3);
@@ -79,7 +127,7 @@ int netevaluate(const Network& net, const Position& p, int colour)
 {
     uint32_t planes[4];
     netplanes(p, colour, planes);
-    alignas(64) int16_t acc[NETH1];
+    alignas(64) int16_t acc[NETMAXH1];
     netaccumulate(net, planes, acc);
     int pieces = std::popcount(planes[0]) + std::popcount(planes[1]) + std::popcount(planes[2]) +
                  std::popcount(planes[3]);

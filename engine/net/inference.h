@@ -13,12 +13,12 @@
 void netplanes(const Position& p, int colour, uint32_t planes[4]);
 
 // The first layer's sums for the given planes: the bias plus one weight
-// row per piece.
-void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETH1]);
+// row per piece, net.h1 of them.
+void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETMAXH1]);
 
 // One stack of layers after the first, from the first layer's sums: the
 // output in units of 1/(activationscale * weightscale).
-int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETH1]);
+int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETMAXH1]);
 
 // The whole pass for a position, with the stack of its piece count's
 // bucket: the output in engine units, from the side to move's view, before

@@ -73,11 +73,17 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
     if (version == NETVERSIONBUCKETS && size < NETHEADERBYTESBUCKETS)
         return refuse(reason, reasonsize, "truncated: shorter than the header");
     uint32_t inputs = r.u32(), h1 = r.u32(), h2 = r.u32(), h3 = r.u32(), outputs = r.u32();
-    if (inputs != NETINPUTS || h1 != NETH1 || h2 != NETH2 || h3 != NETH3 || outputs != 1) {
-        std::snprintf(reason, reasonsize, "layer sizes %u-%u-%u-%u-%u, this engine's are %d-%d-%d-%d-1", inputs, h1,
-                      h2, h3, outputs, NETINPUTS, NETH1, NETH2, NETH3);
+    if (inputs != NETINPUTS || h2 != NETH2 || h3 != NETH3 || outputs != 1) {
+        std::snprintf(reason, reasonsize, "layer sizes %u-%u-%u-%u-%u, this engine's are %d-H1-%d-%d-1", inputs, h1,
+                      h2, h3, outputs, NETINPUTS, NETH2, NETH3);
         return 0;
     }
+    if (!netwidthallowed(h1)) {
+        std::snprintf(reason, reasonsize, "first layer %u: a multiple of %d from %d to %d", h1, NETH1STEP, NETH1STEP,
+                      NETMAXH1);
+        return 0;
+    }
+    const int width = static_cast<int>(h1);
     int32_t activation = r.i32(), weight = r.i32(), output = r.i32();
     uint32_t buckets = 1;
     if (version == NETVERSIONBUCKETS) {
@@ -87,18 +93,22 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
             return 0;
         }
     }
-    // A version 1 file's size is said as it always was; a version 2
-    // file's with the bucket count it was measured against.
-    size_t expected = version == NETVERSION ? NETFILEBYTES : netfilebytes(static_cast<int>(buckets));
-    char forbuckets[32] = "";
+    // The size a file should have follows from its width and, in
+    // version 2, its bucket count: the reason names what it was measured
+    // against.
+    size_t expected = version == NETVERSION ? netfilebytes1(width) : netfilebytes(static_cast<int>(buckets), width);
+    char against[64];
     if (version == NETVERSIONBUCKETS)
-        std::snprintf(forbuckets, sizeof forbuckets, " for %u bucket%s", buckets, buckets == 1 ? "" : "s");
+        std::snprintf(against, sizeof against, " for %u bucket%s of width %d", buckets, buckets == 1 ? "" : "s",
+                      width);
+    else
+        std::snprintf(against, sizeof against, " for width %d", width);
     if (size < expected) {
-        std::snprintf(reason, reasonsize, "truncated: %zu bytes of %zu%s", size, expected, forbuckets);
+        std::snprintf(reason, reasonsize, "truncated: %zu bytes of %zu%s", size, expected, against);
         return 0;
     }
     if (size > expected) {
-        std::snprintf(reason, reasonsize, "%zu bytes, %zu expected%s", size, expected, forbuckets);
+        std::snprintf(reason, reasonsize, "%zu bytes, %zu expected%s", size, expected, against);
         return 0;
     }
     uint32_t stored = Reader{data + expected - 4}.u32();
@@ -115,16 +125,16 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
     net->weightscale = weight;
     net->outputscale = output;
     net->buckets = static_cast<int32_t>(buckets);
-    for (int i = 0; i < NETINPUTS; i++)
-        for (int h = 0; h < NETH1; h++)
-            net->w1[i][h] = r.i16();
-    for (int h = 0; h < NETH1; h++)
+    net->h1 = width;
+    // The file's rows are the engine's: packed with the width.
+    for (int i = 0; i < NETINPUTS * width; i++)
+        net->w1[i] = r.i16();
+    for (int h = 0; h < width; h++)
         net->b1[h] = r.i16();
     for (uint32_t b = 0; b < buckets; b++) {
         NetStack& s = net->stacks[b];
-        for (int j = 0; j < NETH2; j++)
-            for (int h = 0; h < NETH1; h++)
-                s.w2[j][h] = r.i8();
+        for (int i = 0; i < NETH2 * width; i++)
+            s.w2[i] = r.i8();
         for (int j = 0; j < NETH2; j++)
             s.b2[j] = r.i32();
         for (int k = 0; k < NETH3; k++)
@@ -136,8 +146,11 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
             s.w4[k] = r.i8();
         s.b4 = r.i32();
     }
-    // A later layer adds at most 128 products of 127 by 128 to its bias in
-    // 32 bits: a bias inside NETMAXBIAS keeps the sum from overflowing.
+    // A later layer adds at most NETMAXH1 products of 127 by 128 to its
+    // bias in 32 bits: 512 * 127 * 128 = 8,323,072, and with a bias inside
+    // NETMAXBIAS (2^24 = 16,777,216) the sum stays below 25.2 million, far
+    // inside 31 bits.
+    static_assert(static_cast<int64_t>(NETMAXH1) * 127 * 128 + NETMAXBIAS < (int64_t{1} << 31));
     for (uint32_t b = 0; b < buckets; b++) {
         const NetStack& s = net->stacks[b];
         bool large = s.b4 > NETMAXBIAS || s.b4 < -NETMAXBIAS;
@@ -149,10 +162,12 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
             return refuse(reason, reasonsize, "later-layer biases too large: the 32-bit sums could overflow");
     }
     // The first layer adds at most one row per piece in 16 bits.
-    for (int h = 0; h < NETH1; h++) {
+    for (int h = 0; h < width; h++) {
         int largest = 0;
-        for (int i = 0; i < NETINPUTS; i++)
-            largest = net->w1[i][h] > largest ? net->w1[i][h] : -net->w1[i][h] > largest ? -net->w1[i][h] : largest;
+        for (int i = 0; i < NETINPUTS; i++) {
+            int w = net->w1[i * width + h];
+            largest = w > largest ? w : -w > largest ? -w : largest;
+        }
         int bias = net->b1[h] < 0 ? -net->b1[h] : net->b1[h];
         if (bias + NETMAXPIECES * largest > 32767)
             return refuse(reason, reasonsize, "first-layer weights too large: the 16-bit sums could overflow");

@@ -7,10 +7,12 @@
 #include <cstdint>
 
 // The architecture this engine evaluates with: 128 inputs (four planes of
-// 32 squares from the side to move's view), two hidden layers after the
-// first, one output.
+// 32 squares from the side to move's view), a first layer as wide as the
+// file says (a multiple of NETH1STEP up to NETMAXH1), two hidden layers
+// after it, one output.
 constexpr int NETINPUTS = 128;
-constexpr int NETH1 = 128;
+constexpr int NETH1STEP = 32;
+constexpr int NETMAXH1 = 512;
 constexpr int NETH2 = 32;
 constexpr int NETH3 = 32;
 
@@ -36,9 +38,10 @@ constexpr uint32_t NETVERSIONBUCKETS = 2;
 constexpr size_t NETHEADERBYTES = 8 + 4 * 9;
 constexpr size_t NETHEADERBYTESBUCKETS = NETHEADERBYTES + 4;
 
-// One bucket's layers after the first.
+// One bucket's layers after the first. The second layer's rows are packed
+// with the network's width: row j starts at w2 + j * h1.
 struct NetStack {
-    alignas(64) int8_t w2[NETH2][NETH1];
+    alignas(64) int8_t w2[NETH2 * NETMAXH1];
     alignas(64) int32_t b2[NETH2];
     alignas(64) int8_t w3[NETH3][NETH2];
     alignas(64) int32_t b3[NETH3];
@@ -52,25 +55,45 @@ struct Network {
     int32_t weightscale;     // 1.0 of a later layer's weight (64)
     int32_t outputscale;     // engine units for an output of 1.0
     int32_t buckets;         // stacks in use, 1 to NETMAXBUCKETS
-    alignas(64) int16_t w1[NETINPUTS][NETH1];
-    alignas(64) int16_t b1[NETH1];
+    int32_t h1;              // the first layer's width
+    // The first layer's rows packed with the width, as the file holds
+    // them: input i's row starts at w1 + i * h1.
+    alignas(64) int16_t w1[NETINPUTS * NETMAXH1];
+    alignas(64) int16_t b1[NETMAXH1];
     NetStack stacks[NETMAXBUCKETS];
 };
 
-// The bytes of the first layer and of one stack in a file.
-constexpr size_t NETFIRSTBYTES = 2 * NETINPUTS * NETH1 + 2 * NETH1;
-constexpr size_t NETSTACKBYTES = NETH2 * NETH1 + 4 * NETH2 + NETH3 * NETH2 + 4 * NETH3 + NETH3 + 4;
-
-// The exact size of a version 1 file with this engine's architecture.
-constexpr size_t NETFILEBYTES = NETHEADERBYTES + NETFIRSTBYTES + NETSTACKBYTES + 4;
-static_assert(NETFILEBYTES <= NETMAXBYTES);
-
-// The exact size of a version 2 file of the given number of buckets.
-constexpr size_t netfilebytes(int buckets)
+// 1 when a first layer of this width is one the engine evaluates with.
+constexpr bool netwidthallowed(long h1)
 {
-    return NETHEADERBYTESBUCKETS + NETFIRSTBYTES + static_cast<size_t>(buckets) * NETSTACKBYTES + 4;
+    return h1 >= NETH1STEP && h1 <= NETMAXH1 && h1 % NETH1STEP == 0;
 }
-static_assert(netfilebytes(NETMAXBUCKETS) <= NETMAXBYTES);
+
+// The bytes of the first layer and of one stack in a file, for a first
+// layer of width h1.
+constexpr size_t netfirstbytes(int h1)
+{
+    return 2 * static_cast<size_t>(NETINPUTS) * h1 + 2 * static_cast<size_t>(h1);
+}
+constexpr size_t netstackbytes(int h1)
+{
+    return static_cast<size_t>(NETH2) * h1 + 4 * NETH2 + NETH3 * NETH2 + 4 * NETH3 + NETH3 + 4;
+}
+
+// The exact size of a version 1 file of width h1.
+constexpr size_t netfilebytes1(int h1)
+{
+    return NETHEADERBYTES + netfirstbytes(h1) + netstackbytes(h1) + 4;
+}
+
+// The exact size of a version 2 file of width h1 and the given number of
+// buckets.
+constexpr size_t netfilebytes(int buckets, int h1)
+{
+    return NETHEADERBYTESBUCKETS + netfirstbytes(h1) + static_cast<size_t>(buckets) * netstackbytes(h1) + 4;
+}
+static_assert(netfilebytes1(NETMAXH1) <= NETMAXBYTES);
+static_assert(netfilebytes(NETMAXBUCKETS, NETMAXH1) <= NETMAXBYTES);
 
 // The stack that scores a position of this many pieces (both sides, men
 // and kings) in a network of this many buckets: (pieces - 1) * buckets / 24

@@ -11,8 +11,12 @@
 const std::string FIXTURE1 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture/";
 const std::string FIXTURE4 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture-buckets/";
 
-// Writes v little-endian at byte at.
+// Writes v little-endian at byte at; reads it back.
 void put32(std::string& s, size_t at, uint32_t v);
+uint32_t get32(const std::string& s, size_t at);
+
+// The first layer's width a file's header gives.
+int widthof(const std::string& file);
 
 // The checksum made right again after a change, so that the check after it
 // is the one that refuses.
@@ -22,8 +26,9 @@ void reseal(std::string& s);
 // to the output bias).
 std::string stackof(const std::string& version1);
 
-// A stack of zero weights whose output is its bias alone.
-std::string constantstack(int32_t bias);
+// A stack of zero weights whose output is its bias alone, for a first
+// layer of width h1.
+std::string constantstack(int32_t bias, int h1 = 128);
 
 // A version 2 file with the header scales and the first layer of a
 // version 1 file and these stacks, bucket 0 first; sealed.

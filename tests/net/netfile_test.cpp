@@ -40,9 +40,9 @@ std::string refusal(const std::string& bytes)
 
 TEST(NetFile, TheFixturesAreAccepted)
 {
-    ASSERT_EQ(GOOD.size(), NETFILEBYTES);
+    ASSERT_EQ(GOOD.size(), netfilebytes1(128));
     EXPECT_EQ(refusal(GOOD), "accepted");
-    ASSERT_EQ(GOOD4.size(), netfilebytes(4));
+    ASSERT_EQ(GOOD4.size(), netfilebytes(4, 128));
     ASSERT_EQ(GOOD4.size(), 54724u);
     EXPECT_EQ(refusal(GOOD4), "accepted");
 }
@@ -79,7 +79,7 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         const char* reason; // the start of the reason
     };
     const size_t W1 = NETHEADERBYTES;
-    const size_t STACKS = NETHEADERBYTESBUCKETS + NETFIRSTBYTES;
+    const size_t STACKS = NETHEADERBYTESBUCKETS + netfirstbytes(128);
     const Case cases[] = {
         {"empty", GOOD, [](std::string& s) { s.clear(); }, "truncated: shorter than the header"},
         {"header cut", GOOD, [](std::string& s) { s.resize(20); }, "truncated: shorter than the header"},
@@ -92,7 +92,10 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"version 0", GOOD, [](std::string& s) { put32(s, 8, 0); }, "version 0, this engine reads versions 1 and 2"},
         // The first layer's first weights (1 and 5) read as the count.
         {"marked version 2", GOOD, [](std::string& s) { put32(s, 8, 2); }, "bad bucket count 327681: 1 to 8"},
-        {"first layer", GOOD, [](std::string& s) { put32(s, 16, 256); }, "layer sizes 128-256-32-32-1"},
+        // A width the engine takes, that the file's size does not match.
+        {"first layer", GOOD, [](std::string& s) { put32(s, 16, 256); },
+         "truncated: 38484 bytes of 75604 for width 256"},
+        {"narrower", GOOD, [](std::string& s) { put32(s, 16, 64); }, "38484 bytes, 19924 expected for width 64"},
         {"outputs", GOOD, [](std::string& s) { put32(s, 28, 3); }, "layer sizes 128-128-32-32-3"},
         {"a weight flipped", GOOD, [](std::string& s) { s[W1 + 1000] ^= 0x10; }, "bad checksum"},
         {"checksum", GOOD, [](std::string& s) { s[s.size() - 1] ^= 1; }, "bad checksum"},
@@ -120,7 +123,7 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
          "54724 bytes, 38488 expected for 1 bucket"},
         {"4: body cut", GOOD4, [](std::string& s) { s.resize(s.size() - 1); },
          "truncated: 54723 bytes of 54724 for 4 buckets"},
-        {"4: a stack short", GOOD4, [STACKS](std::string& s) { s.erase(STACKS, NETSTACKBYTES); },
+        {"4: a stack short", GOOD4, [STACKS](std::string& s) { s.erase(STACKS, netstackbytes(128)); },
          "truncated: 49312 bytes of 54724 for 4 buckets"},
         {"4: a byte more", GOOD4, [](std::string& s) { s += '\0'; }, "54725 bytes, 54724 expected for 4 buckets"},
         {"4: layer sizes", GOOD4, [](std::string& s) { put32(s, 20, 64); }, "layer sizes 128-128-64-32-1"},
@@ -129,7 +132,7 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"4: overflowing row", GOOD4, overflowingrow(NETHEADERBYTESBUCKETS), "first-layer weights too large"},
         // The first stack's first second-layer bias, as negative as it goes.
         {"4: first stack's bias", GOOD4,
-         [STACKS](std::string& s) { put32(s, STACKS + NETH2 * NETH1, 0x80000000u); reseal(s); },
+         [STACKS](std::string& s) { put32(s, STACKS + NETH2 * 128, 0x80000000u); reseal(s); },
          "later-layer biases too large"},
     };
     for (const Case& c : cases) {
@@ -144,7 +147,7 @@ TEST(NetFile, EveryBucketCountIsTakenAtTheSizeItMakes)
 {
     for (int buckets = 1; buckets <= NETMAXBUCKETS; buckets++) {
         std::string bytes = bucketedfile(GOOD, std::vector<std::string>(buckets, stackof(GOOD)));
-        EXPECT_EQ(bytes.size(), netfilebytes(buckets));
+        EXPECT_EQ(bytes.size(), netfilebytes(buckets, 128));
         EXPECT_EQ(refusal(bytes), "accepted") << buckets;
     }
 }
@@ -170,9 +173,9 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
         {"a folder", "/", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
         {"a FIFO", "|", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
         {"too large", big, "no network (engines/tolm.net: engines/tolm.net is larger than 2097152 bytes)"},
-        {"cut", cut, "no network (engines/tolm.net: truncated: 1000 bytes of 38484)"},
+        {"cut", cut, "no network (engines/tolm.net: truncated: 1000 bytes of 38484 for width 128)"},
         {"buckets cut", GOOD4.substr(0, 40000),
-         "no network (engines/tolm.net: truncated: 40000 bytes of 54724 for 4 buckets)"},
+         "no network (engines/tolm.net: truncated: 40000 bytes of 54724 for 4 buckets of width 128)"},
         {"good", GOOD, "network engines/tolm.net loaded"},
         {"four buckets", GOOD4, "network engines/tolm.net loaded"},
     };
