@@ -1,9 +1,12 @@
 // The engine's integer pass against the trainer's: the float model within
 // the rounding of its weights, the trainer's integer reference exactly, on
 // the positions of the fixtures the trainer wrote (training/train.py
-// --fixture tests/net/fixture, a network of one bucket; and with --buckets 4
-// --fixture tests/net/fixture-buckets, of four, trained one short epoch);
-// the board turned round; and the stack each piece count takes.
+// --fixture tests/net/fixture, a network of one bucket; with --buckets 4
+// --fixture tests/net/fixture-buckets, of four, trained one short epoch;
+// and with --width 256 --buckets 2 --fixture tests/net/fixture-wide, 256
+// wide, trained one epoch on 200,000 self-play positions); the board turned
+// round; the stack each piece count takes; and wider first layers whose new
+// neurons are silent scoring as the narrow one.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,6 +22,7 @@
 #include "net/network.h"
 #include "netbytes.h"
 #include "support/files.h"
+#include "support/positions.h"
 
 namespace
 {
@@ -55,13 +59,15 @@ std::vector<Row> fixturerows(const std::string& folder)
 struct Fixture {
     const std::string& folder;
     int buckets;
+    int width;
     // Every weight is rounded to 1/127 or 1/64 of its unit: with outputs
     // of a few hundred units the float model stays within a few units
     // (4.0 measured on the untrained network of one bucket, 16.3 on the
-    // trained one of four; one bucket trained the same way gives 22.3).
+    // trained one of four; one bucket trained the same way gives 22.3;
+    // 23.2 on the 256-wide one of two buckets).
     double tolerance;
 };
-const Fixture FIXTURES[] = {{FIXTURE1, 1, 8}, {FIXTURE4, 4, 24}};
+const Fixture FIXTURES[] = {{FIXTURE1, 1, 128, 8}, {FIXTURE4, 4, 128, 24}, {FIXTUREWIDE, 2, 256, 32}};
 
 uint32_t reversedslow(uint32_t x)
 {
@@ -104,6 +110,7 @@ TEST(NetInference, MatchesTheTrainersModelOnTheFixtures)
         auto fixture = std::make_unique<Loaded>(f.folder + "small.net");
         ASSERT_TRUE(fixture->ok) << fixture->reason;
         ASSERT_EQ(fixture->net.buckets, f.buckets);
+        ASSERT_EQ(fixture->net.h1, f.width);
         std::vector<Row> rows = fixturerows(f.folder);
         ASSERT_EQ(rows.size(), 1000u);
         double largest = 0;
@@ -153,6 +160,40 @@ TEST(NetInference, EqualStacksInEveryBucketScoreAsTheOneStackFile)
         ASSERT_EQ(many->buckets, buckets);
         for (const Row& r : rows)
             ASSERT_EQ(netevaluate(*many, r.p, r.colour), netevaluate(*one, r.p, r.colour));
+    }
+}
+
+// The width plumbing against networks it cannot change: the fixtures of
+// 128 widened, the new neurons' incoming weights random and their outgoing
+// ones zero, score every position of random games as the narrow file does;
+// one outgoing weight made non-zero changes scores, so the new neurons are
+// live and the equality is not for want of them.
+TEST(NetInference, SilentNeuronsBeyondTheFirst128ChangeNoScore)
+{
+    const std::vector<Sample> games = randomgames(23, 40, 120);
+    for (const std::string* folder : {&FIXTURE1, &FIXTURE4}) {
+        const std::string narrow = readfile(*folder + "small.net");
+        auto base = parsed(narrow);
+        ASSERT_EQ(base->h1, 128);
+        std::vector<int> expected;
+        for (const Sample& s : games)
+            expected.push_back(netevaluate(*base, s.position, s.colour));
+        for (int width : {160, 256, 512}) {
+            SCOPED_TRACE(*folder + " widened to " + std::to_string(width));
+            auto wide = parsed(widenedfile(narrow, width, static_cast<uint32_t>(width)));
+            ASSERT_EQ(wide->h1, width);
+            ASSERT_EQ(wide->buckets, base->buckets);
+            for (size_t i = 0; i < games.size(); i++)
+                ASSERT_EQ(netevaluate(*wide, games[i].position, games[i].colour), expected[i]) << "position " << i;
+            // Every stack's first neuron of the second layer now listens to
+            // the last new neuron of the first.
+            for (int b = 0; b < wide->buckets; b++)
+                wide->stacks[b].w2[width - 1] = 127;
+            int changed = 0;
+            for (size_t i = 0; i < games.size(); i++)
+                changed += netevaluate(*wide, games[i].position, games[i].colour) != expected[i];
+            EXPECT_GT(changed, static_cast<int>(games.size()) / 10);
+        }
     }
 }
 

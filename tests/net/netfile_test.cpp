@@ -26,6 +26,8 @@ namespace
 const std::string GOOD = readfile(FIXTURE1 + "small.net");
 // Four buckets: 54,724 bytes.
 const std::string GOOD4 = readfile(FIXTURE4 + "small.net");
+// 256 wide with two buckets: 48 + 66,048 + 2 * 9,508 + 4 = 85,116 bytes.
+const std::string GOODWIDE = readfile(FIXTUREWIDE + "small.net");
 
 std::string refusal(const std::string& bytes)
 {
@@ -45,6 +47,8 @@ TEST(NetFile, TheFixturesAreAccepted)
     ASSERT_EQ(GOOD4.size(), netfilebytes(4, 128));
     ASSERT_EQ(GOOD4.size(), 54724u);
     EXPECT_EQ(refusal(GOOD4), "accepted");
+    ASSERT_EQ(GOODWIDE.size(), 85116u);
+    EXPECT_EQ(refusal(GOODWIDE), "accepted");
 }
 
 TEST(NetFile, TheShippedNetworkIsAccepted)
@@ -57,13 +61,22 @@ TEST(NetFile, TheShippedNetworkIsAccepted)
 namespace
 {
 
-// Two bytes of the first layer's row 0 set to 2048: with 24 pieces the
-// sums of that column could pass 32767.
-std::function<void(std::string&)> overflowingrow(size_t firstlayer)
+// One weight of the first layer set to 2048 (by default row 0's in
+// column 5): with 24 pieces the sums of that column could pass 32767.
+std::function<void(std::string&)> overflowingrow(size_t firstlayer, size_t weight = 5)
 {
-    return [firstlayer](std::string& s) {
-        s[firstlayer + 2 * 5] = static_cast<char>(0x00);
-        s[firstlayer + 2 * 5 + 1] = static_cast<char>(0x08);
+    return [firstlayer, weight](std::string& s) {
+        s[firstlayer + 2 * weight] = static_cast<char>(0x00);
+        s[firstlayer + 2 * weight + 1] = static_cast<char>(0x08);
+        reseal(s);
+    };
+}
+
+// The first layer's width field set to h1.
+std::function<void(std::string&)> width(uint32_t h1)
+{
+    return [h1](std::string& s) {
+        put32(s, 16, h1);
         reseal(s);
     };
 }
@@ -80,6 +93,7 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
     };
     const size_t W1 = NETHEADERBYTES;
     const size_t STACKS = NETHEADERBYTESBUCKETS + netfirstbytes(128);
+    const size_t WIDESTACKS = NETHEADERBYTESBUCKETS + 258 * 256;
     const Case cases[] = {
         {"empty", GOOD, [](std::string& s) { s.clear(); }, "truncated: shorter than the header"},
         {"header cut", GOOD, [](std::string& s) { s.resize(20); }, "truncated: shorter than the header"},
@@ -96,6 +110,17 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"first layer", GOOD, [](std::string& s) { put32(s, 16, 256); },
          "truncated: 38484 bytes of 75604 for width 256"},
         {"narrower", GOOD, [](std::string& s) { put32(s, 16, 64); }, "38484 bytes, 19924 expected for width 64"},
+        // Widths the engine does not take, whatever the size.
+        {"width 0", GOOD, width(0), "first layer 0: a multiple of 32 from 32 to 512"},
+        {"width 16", GOOD, width(16), "first layer 16: a multiple of 32 from 32 to 512"},
+        {"width 100", GOOD, width(100), "first layer 100: a multiple of 32 from 32 to 512"},
+        {"width 127", GOOD, width(127), "first layer 127: a multiple of 32 from 32 to 512"},
+        {"width 544", GOOD, width(544), "first layer 544: a multiple of 32 from 32 to 512"},
+        {"width 1024", GOOD, width(1024), "first layer 1024: a multiple of 32 from 32 to 512"},
+        {"width 2^32 - 32", GOOD, width(0xFFFFFFE0u), "first layer 4294967264: a multiple of 32 from 32 to 512"},
+        // The other sizes are still fixed, whatever the width.
+        {"inputs", GOOD, [](std::string& s) { put32(s, 12, 256); }, "layer sizes 256-128-32-32-1"},
+        {"third layer", GOOD, [](std::string& s) { put32(s, 24, 64); }, "layer sizes 128-128-32-64-1"},
         {"outputs", GOOD, [](std::string& s) { put32(s, 28, 3); }, "layer sizes 128-128-32-32-3"},
         {"a weight flipped", GOOD, [](std::string& s) { s[W1 + 1000] ^= 0x10; }, "bad checksum"},
         {"checksum", GOOD, [](std::string& s) { s[s.size() - 1] ^= 1; }, "bad checksum"},
@@ -134,6 +159,35 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"4: first stack's bias", GOOD4,
          [STACKS](std::string& s) { put32(s, STACKS + NETH2 * 128, 0x80000000u); reseal(s); },
          "later-layer biases too large"},
+        {"4: width 100", GOOD4, width(100), "first layer 100: a multiple of 32 from 32 to 512"},
+        {"4: width 256", GOOD4, width(256), "truncated: 54724 bytes of 104132 for 4 buckets of width 256"},
+        // 256 wide, two buckets.
+        {"wide: body cut", GOODWIDE, [](std::string& s) { s.resize(s.size() - 1); },
+         "truncated: 85115 bytes of 85116 for 2 buckets of width 256"},
+        {"wide: read as 128", GOODWIDE, width(128), "85116 bytes, 43900 expected for 2 buckets of width 128"},
+        {"wide: read as 288", GOODWIDE, width(288), "truncated: 85116 bytes of 95420 for 2 buckets of width 288"},
+        {"wide: read as 512", GOODWIDE, width(512), "truncated: 85116 bytes of 167548 for 2 buckets of width 512"},
+        {"wide: width 250", GOODWIDE, width(250), "first layer 250: a multiple of 32 from 32 to 512"},
+        {"wide: a stack short", GOODWIDE, [WIDESTACKS](std::string& s) { s.erase(WIDESTACKS, 9508); },
+         "truncated: 75608 bytes of 85116 for 2 buckets of width 256"},
+        {"wide: one bucket's count", GOODWIDE, [](std::string& s) { put32(s, 44, 1); },
+         "85116 bytes, 75608 expected for 1 bucket of width 256"},
+        {"wide: a new column's weight", GOODWIDE, [](std::string& s) { s[NETHEADERBYTESBUCKETS + 2 * 200] ^= 1; },
+         "bad checksum"},
+        // Columns past 128, and the very last weight of the first layer.
+        {"wide: overflowing column 200", GOODWIDE, overflowingrow(NETHEADERBYTESBUCKETS, 200),
+         "first-layer weights too large"},
+        {"wide: overflowing last weight", GOODWIDE, overflowingrow(NETHEADERBYTESBUCKETS, 127 * 256 + 255),
+         "first-layer weights too large"},
+        {"wide: overflowing bias", GOODWIDE,
+         [](std::string& s) { put32(s, NETHEADERBYTESBUCKETS + 2 * 128 * 256 + 2 * 254, 0x7FFF); reseal(s); },
+         "first-layer weights too large"},
+        // The second stack's first second-layer bias, and its output bias.
+        {"wide: second stack's bias", GOODWIDE,
+         [WIDESTACKS](std::string& s) { put32(s, WIDESTACKS + 9508 + NETH2 * 256, (1u << 24) + 1); reseal(s); },
+         "later-layer biases too large"},
+        {"wide: output bias", GOODWIDE, [](std::string& s) { put32(s, s.size() - 8, 0x7FFFFFF0u); reseal(s); },
+         "later-layer biases too large"},
     };
     for (const Case& c : cases) {
         std::string bytes = c.good;
@@ -150,6 +204,44 @@ TEST(NetFile, EveryBucketCountIsTakenAtTheSizeItMakes)
         EXPECT_EQ(bytes.size(), netfilebytes(buckets, 128));
         EXPECT_EQ(refusal(bytes), "accepted") << buckets;
     }
+}
+
+// Every width the engine takes, in both versions, with worked sizes for
+// some; and the widths between and beyond refused whatever the size.
+TEST(NetFile, EveryWidthIsTakenAtTheSizeItMakes)
+{
+    struct Worked {
+        int width, buckets;
+        uint32_t version;
+        size_t bytes;
+    };
+    const Worked worked[] = {{128, 1, 1, 38484},   {256, 1, 1, 75604},  {32, 1, 1, 10644},
+                             {128, 4, 2, 54724},   {128, 8, 2, 76372},  {256, 4, 2, 104132},
+                             {256, 8, 2, 142164},  {512, 8, 2, 273748}, {512, 1, 1, 149844}};
+    for (const Worked& w : worked) {
+        std::string bytes = zerofile(w.width, w.buckets, w.version);
+        EXPECT_EQ(bytes.size(), w.bytes) << w.width << " wide, " << w.buckets << " buckets";
+        EXPECT_EQ(w.version == 1 ? netfilebytes1(w.width) : netfilebytes(w.buckets, w.width), w.bytes);
+    }
+    static Network net;
+    for (int h1 = NETH1STEP; h1 <= NETMAXH1; h1 += NETH1STEP)
+        for (int buckets : {1, 3, 8})
+            for (uint32_t version : {NETVERSION, NETVERSIONBUCKETS}) {
+                if (version == NETVERSION && buckets > 1)
+                    continue;
+                std::string bytes = zerofile(h1, buckets, version);
+                char reason[256] = "";
+                ASSERT_TRUE(parsenetwork(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &net,
+                                         reason, sizeof reason))
+                    << h1 << " wide, " << buckets << " buckets, version " << version << ": " << reason;
+                EXPECT_EQ(net.h1, h1);
+                EXPECT_EQ(net.buckets, buckets);
+            }
+    for (int h1 : {0, 1, 8, 31, 33, 48, 112, 500, 513, 544, 1024})
+        for (int buckets : {1, 4}) {
+            std::string expected = "first layer " + std::to_string(h1) + ": a multiple of 32 from 32 to 512";
+            EXPECT_EQ(refusal(zerofile(h1, buckets, buckets == 1 ? NETVERSION : NETVERSIONBUCKETS)), expected);
+        }
 }
 
 TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
@@ -178,6 +270,9 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
          "no network (engines/tolm.net: truncated: 40000 bytes of 54724 for 4 buckets of width 128)"},
         {"good", GOOD, "network engines/tolm.net loaded"},
         {"four buckets", GOOD4, "network engines/tolm.net loaded"},
+        {"256 wide", GOODWIDE, "network engines/tolm.net loaded"},
+        {"wide cut", GOODWIDE.substr(0, 85000),
+         "no network (engines/tolm.net: truncated: 85000 bytes of 85116 for 2 buckets of width 256)"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("engines");
@@ -190,7 +285,7 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
         loadnetwork(text);
         EXPECT_STREQ(text, c.status) << c.what;
         EXPECT_STREQ(networkstatus, c.status) << c.what;
-        bool good = c.bytes == GOOD || c.bytes == GOOD4;
+        bool good = c.bytes == GOOD || c.bytes == GOOD4 || c.bytes == GOODWIDE;
         EXPECT_EQ(loadednetwork != nullptr, good) << c.what;
         EXPECT_EQ(activenetwork != nullptr, good) << c.what;
         EXPECT_STREQ(evaluationname(), good ? "net" : "spec") << c.what;
