@@ -10,7 +10,10 @@ MAGIC = b"TOLMNET\0"
 VERSION = 1  # one stack after the first layer
 VERSION_BUCKETS = 2  # a bucket count in the header, that many stacks
 MAXBUCKETS = 8
+# The first layer's width is the file's: a multiple of H1STEP up to MAXH1;
+# H1 is the trainer's default. The other sizes are fixed.
 INPUTS, H1, H2, H3 = 128, 128, 32, 32
+H1STEP, MAXH1 = 32, 512
 ACTIVATION = 127  # 1.0 of an activation
 WEIGHT = 64  # 1.0 of a later layer's weight
 MAXPIECES = 24
@@ -32,16 +35,37 @@ def bucket(pieces, buckets):
     return np.minimum(buckets - 1, (np.maximum(pieces, 1) - 1) * buckets // MAXPIECES)
 
 
-# The first layer's arrays and one stack's, in the file's order.
-FIRST = (("w1", "<i2", (INPUTS, H1)), ("b1", "<i2", (H1,)))
-STACK = (("w2", "i1", (H2, H1)), ("b2", "<i4", (H2,)), ("w3", "i1", (H3, H2)), ("b3", "<i4", (H3,)),
-         ("w4", "i1", (H3,)), ("b4", "<i4", (1,)))
+def widthallowed(h1):
+    """Whether the engine takes a first layer this wide."""
+    return H1STEP <= h1 <= MAXH1 and h1 % H1STEP == 0
+
+
+def first(h1):
+    """The first layer's arrays, in the file's order, for width h1."""
+    return (("w1", "<i2", (INPUTS, h1)), ("b1", "<i2", (h1,)))
+
+
+def stack(h1):
+    """One stack's arrays, in the file's order, after a first layer of
+    width h1."""
+    return (("w2", "i1", (H2, h1)), ("b2", "<i4", (H2,)), ("w3", "i1", (H3, H2)), ("b3", "<i4", (H3,)),
+            ("w4", "i1", (H3,)), ("b4", "<i4", (1,)))
+
+
+def nbytes(arrays):
+    return sum(int(np.prod(shape)) * np.dtype(dtype).itemsize for _, dtype, shape in arrays)
+
+
+def width(q):
+    """The first layer's width of integer arrays as quantise gives them."""
+    return q["w1"].shape[1]
 
 
 def quantise(layers, outputscale):
-    """Float layers (w1 [H1][INPUTS], b1, then per bucket w2 [B][H2][H1],
+    """Float layers (w1 [h1][INPUTS], b1, then per bucket w2 [B][H2][h1],
     b2 [B][H2], w3 [B][H3][H2], b3 [B][H3], w4 [B][H3], b4 [B]) as the
-    integer arrays the file stores, the stacks' with the bucket first."""
+    integer arrays the file stores, the stacks' with the bucket first; the
+    width h1 is w1's."""
     w1, b1, w2, b2, w3, b3, w4, b4 = [np.asarray(a, dtype=np.float64) for a in layers]
     buckets = len(w2)
     def r(a, scale, lo, hi, dtype):
@@ -61,18 +85,22 @@ def quantise(layers, outputscale):
 
 
 def encode(q):
-    """The file's bytes: version 1 for one bucket, version 2 for more."""
+    """The file's bytes: version 1 for one bucket, version 2 for more; the
+    header's first layer is the arrays' width."""
     buckets = q["buckets"]
-    header = struct.pack("<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, H1, H2, H3, 1, ACTIVATION,
+    h1 = width(q)
+    if not widthallowed(h1):
+        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, MAXH1))
+    header = struct.pack("<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, h1, H2, H3, 1, ACTIVATION,
                          WEIGHT, q["outputscale"])
     if buckets > 1:
         header += struct.pack("<I", buckets)
     body = MAGIC + header
-    for name, dtype, _ in FIRST:
-        body += q[name].astype(dtype).tobytes()
+    for name, dtype, shape in first(h1):
+        body += q[name].astype(dtype).reshape(shape).tobytes()
     for b in range(buckets):
-        for name, dtype, _ in STACK:
-            body += q[name][b].astype(dtype).tobytes()
+        for name, dtype, shape in stack(h1):
+            body += q[name][b].astype(dtype).reshape(shape).tobytes()
     return body + struct.pack("<I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
@@ -84,26 +112,32 @@ def write(path, q):
 
 
 def read(path):
-    """A file of either version; a version 1 file as one bucket."""
+    """A file of either version and any width the engine takes; a version
+    1 file as one bucket."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != MAGIC:
         raise ValueError("bad magic")
+    if len(data) < 8 + 36:
+        raise ValueError("truncated: shorter than the header")
     fields = struct.unpack_from("<9I", data, 8)
-    if fields[0] not in (VERSION, VERSION_BUCKETS) or fields[1:6] != (INPUTS, H1, H2, H3, 1):
+    h1 = fields[2]
+    if fields[0] not in (VERSION, VERSION_BUCKETS) or (fields[1],) + fields[3:6] != (INPUTS, H2, H3, 1):
         raise ValueError("unexpected version or sizes %r" % (fields[:6],))
+    if not widthallowed(h1):
+        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, MAXH1))
     at = 8 + 36
     buckets = 1
     if fields[0] == VERSION_BUCKETS:
+        if len(data) < at + 4:
+            raise ValueError("truncated: shorter than the header")
         buckets = struct.unpack_from("<I", data, at)[0]
         at += 4
         if not 1 <= buckets <= MAXBUCKETS:
             raise ValueError("bad bucket count %d" % buckets)
-    stackbytes = sum(int(np.prod(shape)) * np.dtype(dtype).itemsize for _, dtype, shape in STACK)
-    firstbytes = sum(int(np.prod(shape)) * np.dtype(dtype).itemsize for _, dtype, shape in FIRST)
-    if len(data) != at + firstbytes + buckets * stackbytes + 4:
-        raise ValueError("%d bytes, %d expected for %d buckets" %
-                         (len(data), at + firstbytes + buckets * stackbytes + 4, buckets))
+    expected = at + nbytes(first(h1)) + buckets * nbytes(stack(h1)) + 4
+    if len(data) != expected:
+        raise ValueError("%d bytes, %d expected for %d buckets of width %d" % (len(data), expected, buckets, h1))
     if zlib.crc32(data[:-4]) & 0xFFFFFFFF != struct.unpack_from("<I", data, len(data) - 4)[0]:
         raise ValueError("bad checksum")
     q = {"outputscale": fields[8], "buckets": buckets}
@@ -114,10 +148,10 @@ def read(path):
         a = np.frombuffer(data, dtype=dtype, count=n, offset=at).reshape(shape)
         at += n * np.dtype(dtype).itemsize
         return a
-    for name, dtype, shape in FIRST:
+    for name, dtype, shape in first(h1):
         q[name] = take(dtype, shape)
-    stacks = [{name: take(dtype, shape) for name, dtype, shape in STACK} for _ in range(buckets)]
-    for name, _, _ in STACK:
+    stacks = [{name: take(dtype, shape) for name, dtype, shape in stack(h1)} for _ in range(buckets)]
+    for name, _, _ in stack(h1):
         q[name] = np.stack([s[name] for s in stacks])
     return q
 

@@ -11,6 +11,13 @@ the network trained on is scored as unseen.
 With --buckets N the layers after the first come N times, one stack for
 each range of piece counts (docs/network-format.md), and the file is
 version 2; one bucket writes version 1.
+
+With --width N the first layer has N neurons (a multiple of 32 from 32 to
+512; 128 by default). --init starts from a network file of the same width
+or a narrower one: a narrower network's neurons become the first of the
+new layer, and the new neurons get small random incoming weights and no
+outgoing ones, so that the widened network starts out scoring exactly as
+the narrow one did.
 """
 import argparse
 import os
@@ -26,15 +33,17 @@ import positions  # noqa: E402
 
 
 class Net(torch.nn.Module):
-    """The shared first layer, then the layers after it once per bucket:
+    """The shared first layer of `width` neurons, then the layers after it
+    once per bucket:
     each layer of every bucket is one Linear whose outputs are the buckets'
     side by side, and each position takes its own bucket's slice."""
 
-    def __init__(self, buckets=1):
+    def __init__(self, buckets=1, width=netfile.H1):
         super().__init__()
         self.buckets = buckets
-        self.l1 = torch.nn.Linear(netfile.INPUTS, netfile.H1)
-        self.l2 = torch.nn.Linear(netfile.H1, netfile.H2 * buckets)
+        self.width = width
+        self.l1 = torch.nn.Linear(netfile.INPUTS, width)
+        self.l2 = torch.nn.Linear(width, netfile.H2 * buckets)
         self.l3 = torch.nn.Linear(netfile.H2, netfile.H3 * buckets)
         self.l4 = torch.nn.Linear(netfile.H3, buckets)
 
@@ -67,26 +76,34 @@ class Net(torch.nn.Module):
         b = self.buckets
         t = [t.detach().double().numpy() for t in (self.l1.weight, self.l1.bias, self.l2.weight, self.l2.bias,
                                                     self.l3.weight, self.l3.bias, self.l4.weight, self.l4.bias)]
-        return [t[0], t[1], t[2].reshape(b, netfile.H2, netfile.H1), t[3].reshape(b, netfile.H2),
+        return [t[0], t[1], t[2].reshape(b, netfile.H2, self.width), t[3].reshape(b, netfile.H2),
                 t[4].reshape(b, netfile.H3, netfile.H2), t[5].reshape(b, netfile.H3), t[6].reshape(b, netfile.H3),
                 t[7].reshape(b)]
 
     def initfrom(self, q):
         """The weights of a network file; a file of one bucket fills every
-        bucket with its stack."""
+        bucket with its stack. A narrower file's neurons are the first of
+        the first layer; the others keep their random incoming weights and
+        get zero outgoing ones, so the network computes the file's."""
         if q["buckets"] not in (1, self.buckets):
             raise ValueError("a network of %d buckets cannot start one of %d" % (q["buckets"], self.buckets))
-        def stacks(name, width):
-            a = q[name].reshape(q["buckets"], width, -1)
-            return np.repeat(a, self.buckets // q["buckets"], axis=0).reshape(self.buckets * width, -1)
+        narrow = netfile.width(q)
+        if narrow > self.width:
+            raise ValueError("a first layer of %d cannot start one of %d: a network can be widened, not narrowed" %
+                             (narrow, self.width))
+        def stacks(name, rows):
+            a = q[name].reshape(q["buckets"], rows, -1)
+            return np.repeat(a, self.buckets // q["buckets"], axis=0).reshape(self.buckets * rows, -1)
         unit = netfile.ACTIVATION * netfile.WEIGHT
         with torch.no_grad():
-            self.l1.weight.copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
-            self.l1.bias.copy_(torch.from_numpy(q["b1"] / netfile.ACTIVATION))
-            for layer, w, b, width in ((self.l2, "w2", "b2", netfile.H2), (self.l3, "w3", "b3", netfile.H3),
-                                       (self.l4, "w4", "b4", 1)):
-                layer.weight.copy_(torch.from_numpy(stacks(w, width) / netfile.WEIGHT))
-                layer.bias.copy_(torch.from_numpy(stacks(b, width).reshape(-1) / unit))
+            self.l1.weight[:narrow].copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
+            self.l1.bias[:narrow].copy_(torch.from_numpy(q["b1"] / netfile.ACTIVATION))
+            self.l2.weight[:, :narrow].copy_(torch.from_numpy(stacks("w2", netfile.H2) / netfile.WEIGHT))
+            self.l2.weight[:, narrow:] = 0
+            self.l2.bias.copy_(torch.from_numpy(stacks("b2", netfile.H2).reshape(-1) / unit))
+            for layer, w, b, rows in ((self.l3, "w3", "b3", netfile.H3), (self.l4, "w4", "b4", 1)):
+                layer.weight.copy_(torch.from_numpy(stacks(w, rows) / netfile.WEIGHT))
+                layer.bias.copy_(torch.from_numpy(stacks(b, rows).reshape(-1) / unit))
 
 
 SHIFTS = torch.arange(32, dtype=torch.int64)
@@ -211,7 +228,11 @@ def main():
     a.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1))
     a.add_argument("--buckets", type=int, default=1,
                    help="stacks after the first layer, by piece count (1 writes a version 1 file)")
-    a.add_argument("--init", help="start from this network file's weights (one bucket, or as many as --buckets)")
+    a.add_argument("--width", type=int, default=netfile.H1,
+                   help="the first layer's neurons: a multiple of %d from %d to %d (default %d)" %
+                   (netfile.H1STEP, netfile.H1STEP, netfile.MAXH1, netfile.H1))
+    a.add_argument("--init", help="start from this network file's weights (one bucket, or as many as --buckets; "
+                   "as wide as --width, or narrower to widen it)")
     a.add_argument("--fixture", help="write a test fixture (network and expected outputs) into this folder")
     a.add_argument("--fixture-count", type=int, default=1000)
     args = a.parse_args()
@@ -221,7 +242,10 @@ def main():
     torch.set_num_threads(args.threads)
     if not 1 <= args.buckets <= netfile.MAXBUCKETS:
         a.error("--buckets %d: 1 to %d" % (args.buckets, netfile.MAXBUCKETS))
-    net = Net(args.buckets)
+    if not netfile.widthallowed(args.width):
+        a.error("--width %d: a multiple of %d from %d to %d" %
+                (args.width, netfile.H1STEP, netfile.H1STEP, netfile.MAXH1))
+    net = Net(args.buckets, args.width)
     if args.init:
         try:
             net.initfrom(netfile.read(args.init))

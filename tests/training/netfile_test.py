@@ -18,10 +18,10 @@ import train  # noqa: E402
 H1, H2, H3 = netfile.H1, netfile.H2, netfile.H3
 
 
-def randomlayers(rng, buckets):
+def randomlayers(rng, buckets, width=H1):
     """Float layers as quantise takes them, with weights the file holds."""
-    return [rng.uniform(-0.5, 0.5, (H1, netfile.INPUTS)), rng.uniform(-0.2, 0.5, H1),
-            rng.uniform(-0.3, 0.3, (buckets, H2, H1)), rng.uniform(-0.3, 0.3, (buckets, H2)),
+    return [rng.uniform(-0.5, 0.5, (width, netfile.INPUTS)), rng.uniform(-0.2, 0.5, width),
+            rng.uniform(-0.3, 0.3, (buckets, H2, width)), rng.uniform(-0.3, 0.3, (buckets, H2)),
             rng.uniform(-0.5, 0.5, (buckets, H3, H2)), rng.uniform(-0.3, 0.3, (buckets, H3)),
             rng.uniform(-1, 1, (buckets, H3)), rng.uniform(-0.5, 0.5, buckets)]
 
@@ -106,6 +106,44 @@ class Files(unittest.TestCase):
                     self.assertTrue(np.array_equal(back[name], q[name]), (buckets, name))
                 self.assertEqual(netfile.encode(back), data)
 
+    def test_every_width_round_trips_at_its_size(self):
+        rng = np.random.default_rng(8)
+        # (width, buckets): the file's size, worked out.
+        worked = {(32, 1): 10644, (64, 2): 23292, (128, 1): 38484, (128, 4): 54724, (256, 1): 75604,
+                  (256, 2): 85116, (256, 4): 104132, (288, 3): 105952, (512, 8): 273748}
+        with tempfile.TemporaryDirectory() as folder:
+            for (width, buckets), expected in worked.items():
+                q = netfile.quantise(randomlayers(rng, buckets, width), 400)
+                path = os.path.join(folder, "%d-%d.net" % (width, buckets))
+                self.assertEqual(netfile.write(path, q), expected, (width, buckets))
+                with open(path, "rb") as f:
+                    data = f.read()
+                self.assertEqual(int.from_bytes(data[16:20], "little"), width)
+                back = netfile.read(path)
+                self.assertEqual((netfile.width(back), back["buckets"]), (width, buckets))
+                for name in ("w1", "b1", "w2", "b2", "w3", "b3", "w4", "b4"):
+                    self.assertTrue(np.array_equal(back[name], q[name]), (width, buckets, name))
+                self.assertEqual(netfile.encode(back), data)
+
+    def test_widths_the_engine_does_not_take_are_refused(self):
+        rng = np.random.default_rng(9)
+        data = netfile.encode(netfile.quantise(randomlayers(rng, 1, 64), 400))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "bad.net")
+            for width in (0, 16, 100, 544, 1024):
+                with open(path, "wb") as f:
+                    f.write(data[:16] + width.to_bytes(4, "little") + data[20:])
+                with self.assertRaisesRegex(ValueError, "first layer %d: a multiple of 32 from 32 to 512" % width):
+                    netfile.read(path)
+            # A width the engine takes that the size does not match.
+            with open(path, "wb") as f:
+                f.write(data[:16] + (96).to_bytes(4, "little") + data[20:])
+            with self.assertRaisesRegex(ValueError, "expected for 1 buckets of width 96"):
+                netfile.read(path)
+        for width in (16, 100, 544):
+            with self.assertRaisesRegex(ValueError, "first layer %d" % width):
+                netfile.encode(netfile.quantise(randomlayers(rng, 1, width), 400))
+
     def test_damaged_files_are_refused(self):
         q = netfile.quantise(randomlayers(np.random.default_rng(3), 4), 400)
         data = netfile.encode(q)
@@ -136,17 +174,17 @@ class Model(unittest.TestCase):
     def test_references_and_the_model_score_each_position_with_its_bucket(self):
         rng = np.random.default_rng(5)
         records, x = randominputs(rng, 460)
-        for buckets in (1, 3, 4, 8):
-            layers = randomlayers(rng, buckets)
+        for buckets, width in ((1, H1), (3, H1), (4, H1), (8, H1), (1, 256), (4, 64), (2, 512)):
+            layers = randomlayers(rng, buckets, width)
             slow = slowfloat(layers, 400, x)
-            self.assertTrue(np.allclose(netfile.float_output(layers, 400, x), slow), buckets)
+            self.assertTrue(np.allclose(netfile.float_output(layers, 400, x), slow), (buckets, width))
             q = netfile.quantise(layers, 400)
-            self.assertTrue(np.array_equal(netfile.integer_output(q, x), slowinteger(q, x)), buckets)
-            net = train.Net(buckets)
+            self.assertTrue(np.array_equal(netfile.integer_output(q, x), slowinteger(q, x)), (buckets, width))
+            net = train.Net(buckets, width)
             with torch.no_grad():
                 net.l1.weight.copy_(torch.from_numpy(layers[0]))
                 net.l1.bias.copy_(torch.from_numpy(layers[1]))
-                net.l2.weight.copy_(torch.from_numpy(layers[2].reshape(buckets * H2, H1)))
+                net.l2.weight.copy_(torch.from_numpy(layers[2].reshape(buckets * H2, width)))
                 net.l2.bias.copy_(torch.from_numpy(layers[3].reshape(-1)))
                 net.l3.weight.copy_(torch.from_numpy(layers[4].reshape(buckets * H3, H2)))
                 net.l3.bias.copy_(torch.from_numpy(layers[5].reshape(-1)))
@@ -154,9 +192,9 @@ class Model(unittest.TestCase):
                 net.l4.bias.copy_(torch.from_numpy(layers[7]))
                 bucket = torch.from_numpy(train.bucketof(positions.planes(records), buckets))
                 model = net(torch.from_numpy(x), bucket).double().numpy() * 400
-            self.assertLess(np.max(np.abs(model - slow)), 1e-3, buckets)
+            self.assertLess(np.max(np.abs(model - slow)), 1e-3, (buckets, width))
             for a, b in zip(net.layers(), layers):
-                self.assertTrue(np.allclose(a, b, atol=1e-6), buckets)
+                self.assertTrue(np.allclose(a, b, atol=1e-6), (buckets, width))
 
     def test_a_position_trains_its_own_bucket_only(self):
         rng = np.random.default_rng(6)
@@ -192,6 +230,51 @@ class Model(unittest.TestCase):
         four.initfrom(netfile.quantise(randomlayers(rng, 4), 400))
         with self.assertRaisesRegex(ValueError, "4 buckets cannot start one of 3"):
             train.Net(3).initfrom(netfile.quantise(four.layers(), 400))
+
+
+class Widening(unittest.TestCase):
+    def test_a_widened_network_scores_as_the_narrow_one(self):
+        rng = np.random.default_rng(10)
+        records, x = randominputs(rng, 460)
+        planes = positions.planes(records)
+        # (narrow width, its buckets, the new width, the new buckets)
+        for narrow, filebuckets, wide, buckets in ((128, 1, 256, 1), (128, 4, 512, 4), (64, 1, 160, 4),
+                                                   (128, 2, 128, 2)):
+            what = (narrow, filebuckets, wide, buckets)
+            q = netfile.quantise(randomlayers(rng, filebuckets, narrow), 400)
+            small, big = train.Net(buckets, narrow), train.Net(buckets, wide)
+            small.initfrom(q)
+            big.initfrom(q)
+            bucket = torch.from_numpy(train.bucketof(planes, buckets))
+            with torch.no_grad():
+                a = small(torch.from_numpy(x), bucket).double().numpy()
+                b = big(torch.from_numpy(x), bucket).double().numpy()
+            # The same sums with zero terms added: equal up to the order of
+            # the float additions.
+            self.assertLess(np.max(np.abs(a - b)), 1e-5, what)
+            self.assertTrue(np.allclose(netfile.float_output(big.layers(), 400, x),
+                                        netfile.float_output(small.layers(), 400, x), rtol=0, atol=1e-9), what)
+            # Exported, the widened network's integer pass is the file's.
+            again = netfile.quantise(big.layers(), 400)
+            self.assertEqual(netfile.width(again), wide)
+            self.assertTrue(np.array_equal(netfile.integer_output(again, x), netfile.integer_output(q, x)), what)
+            if wide == narrow:
+                continue
+            # The new neurons: no outgoing weight, small random incoming
+            # ones, and a gradient on their outgoing weights, so that they
+            # learn.
+            w1 = big.l1.weight.detach().numpy()[narrow:]
+            self.assertEqual(np.count_nonzero(big.l2.weight.detach().numpy()[:, narrow:]), 0, what)
+            self.assertLess(np.max(np.abs(w1)), 0.1, what)
+            self.assertGreater(len(np.unique(w1)), w1.size // 2, what)
+            big(torch.from_numpy(x), bucket).sum().backward()
+            self.assertGreater(np.count_nonzero(big.l2.weight.grad.numpy()[:, narrow:]), 0, what)
+
+    def test_a_wider_file_is_refused(self):
+        q = netfile.quantise(randomlayers(np.random.default_rng(11), 1, 256), 400)
+        for width in (32, 128, 224):
+            with self.assertRaisesRegex(ValueError, "a first layer of 256 cannot start one of %d" % width):
+                train.Net(1, width).initfrom(q)
 
 
 if __name__ == "__main__":
