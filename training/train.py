@@ -34,9 +34,9 @@ import positions  # noqa: E402
 
 class Net(torch.nn.Module):
     """The shared first layer of `width` neurons, then the layers after it
-    once per bucket:
-    each layer of every bucket is one Linear whose outputs are the buckets'
-    side by side, and each position takes its own bucket's slice."""
+    once per bucket: each layer of every bucket is one Linear whose outputs
+    are the buckets' side by side, and each position takes its own
+    bucket's slice."""
 
     def __init__(self, buckets=1, width=netfile.H1):
         super().__init__()
