@@ -40,6 +40,12 @@ def widthallowed(h1):
     return H1STEP <= h1 <= MAXH1 and h1 % H1STEP == 0
 
 
+def checkwidth(h1):
+    """Refuses, as the engine's loader does, a first layer it cannot take."""
+    if not widthallowed(h1):
+        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, MAXH1))
+
+
 def first(h1):
     """The first layer's arrays, in the file's order, for width h1."""
     return (("w1", "<i2", (INPUTS, h1)), ("b1", "<i2", (h1,)))
@@ -89,8 +95,7 @@ def encode(q):
     header's first layer is the arrays' width."""
     buckets = q["buckets"]
     h1 = width(q)
-    if not widthallowed(h1):
-        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, MAXH1))
+    checkwidth(h1)
     header = struct.pack("<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, h1, H2, H3, 1, ACTIVATION,
                          WEIGHT, q["outputscale"])
     if buckets > 1:
@@ -124,8 +129,7 @@ def read(path):
     h1 = fields[2]
     if fields[0] not in (VERSION, VERSION_BUCKETS) or (fields[1],) + fields[3:6] != (INPUTS, H2, H3, 1):
         raise ValueError("unexpected version or sizes %r" % (fields[:6],))
-    if not widthallowed(h1):
-        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, MAXH1))
+    checkwidth(h1)
     at = 8 + 36
     buckets = 1
     if fields[0] == VERSION_BUCKETS:
