@@ -18,6 +18,12 @@ or a narrower one: a narrower network's neurons become the first of the
 new layer, and the new neurons get small random incoming weights and no
 outgoing ones, so that the widened network starts out scoring exactly as
 the narrow one did.
+
+With --quantised the network trains through the engine's integer pass:
+the forward pass rounds the weights to the file's grid and floors the
+later layers' activations as the engine does, and the gradient goes
+straight through each rounding. The file then scores exactly as the model
+trained, where rounding a float network afterwards loses much of its fit.
 """
 import argparse
 import os
@@ -38,10 +44,11 @@ class Net(torch.nn.Module):
     are the buckets' side by side, and each position takes its own
     bucket's slice."""
 
-    def __init__(self, buckets=1, width=netfile.H1):
+    def __init__(self, buckets=1, width=netfile.H1, quantised=False):
         super().__init__()
         self.buckets = buckets
         self.width = width
+        self.quantised = quantised
         self.l1 = torch.nn.Linear(netfile.INPUTS, width)
         self.l2 = torch.nn.Linear(width, netfile.H2 * buckets)
         self.l3 = torch.nn.Linear(netfile.H2, netfile.H3 * buckets)
@@ -55,11 +62,31 @@ class Net(torch.nn.Module):
         return x.view(len(x), self.buckets, width).gather(1, index).squeeze(1)
 
     def forward(self, x, bucket):
+        if self.quantised:
+            return self.integerforward(x, bucket)
         # The clipped activations of the integer pass: 0 to 1.0.
         x = torch.clamp(self.l1(x), 0, 1)
         x = torch.clamp(self.pick(self.l2(x), bucket, netfile.H2), 0, 1)
         x = torch.clamp(self.pick(self.l3(x), bucket, netfile.H3), 0, 1)
         return self.pick(self.l4(x), bucket, 1).squeeze(1)
+
+    def integerforward(self, x, bucket):
+        """The engine's integer pass in floats: the weights rounded to the
+        file's grid and the later layers' activations floored as the engine
+        shifts them, with the gradient passed straight through each
+        rounding, so that training fits the network the file will hold."""
+        unit = netfile.ACTIVATION * netfile.WEIGHT
+        def layer(l, x, wscale, bscale):
+            return torch.nn.functional.linear(x, onto(l.weight, wscale, torch.round),
+                                              onto(l.bias, bscale, torch.round))
+        def activation(z):
+            # The shift floors. The exact sum is a multiple of 1 / WEIGHT in
+            # activation units, so a part of one below that is float error.
+            return torch.clamp(onto(z, netfile.ACTIVATION, lambda t: torch.floor(t + 0.5 / netfile.WEIGHT)), 0, 1)
+        x = torch.clamp(layer(self.l1, x, netfile.ACTIVATION, netfile.ACTIVATION), 0, 1)
+        x = activation(self.pick(layer(self.l2, x, netfile.WEIGHT, unit), bucket, netfile.H2))
+        x = activation(self.pick(layer(self.l3, x, netfile.WEIGHT, unit), bucket, netfile.H3))
+        return self.pick(layer(self.l4, x, netfile.WEIGHT, unit), bucket, 1).squeeze(1)
 
     def clampweights(self):
         # The ranges the integer file can hold (netfile), kept during
@@ -104,6 +131,11 @@ class Net(torch.nn.Module):
             for layer, w, b, rows in ((self.l3, "w3", "b3", netfile.H3), (self.l4, "w4", "b4", 1)):
                 layer.weight.copy_(torch.from_numpy(stacks(w, rows) / netfile.WEIGHT))
                 layer.bias.copy_(torch.from_numpy(stacks(b, rows).reshape(-1) / unit))
+
+
+def onto(t, scale, rounding):
+    """t on a grid of 1 / scale, the gradient as if it were t."""
+    return t + (rounding(t * scale) / scale - t).detach()
 
 
 SHIFTS = torch.arange(32, dtype=torch.int64)
@@ -233,6 +265,8 @@ def main():
                    (netfile.H1STEP, netfile.H1STEP, netfile.MAXH1, netfile.H1))
     a.add_argument("--init", help="start from this network file's weights (one bucket, or as many as --buckets; "
                    "as wide as --width, or narrower to widen it)")
+    a.add_argument("--quantised", action="store_true",
+                   help="train through the engine's integer pass, so that the file scores as the model")
     a.add_argument("--fixture", help="write a test fixture (network and expected outputs) into this folder")
     a.add_argument("--fixture-count", type=int, default=1000)
     args = a.parse_args()
@@ -245,7 +279,7 @@ def main():
     if not netfile.widthallowed(args.width):
         a.error("--width %d: a multiple of %d from %d to %d" %
                 (args.width, netfile.H1STEP, netfile.H1STEP, netfile.MAXH1))
-    net = Net(args.buckets, args.width)
+    net = Net(args.buckets, args.width, args.quantised)
     if args.init:
         try:
             net.initfrom(netfile.read(args.init))

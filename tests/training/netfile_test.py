@@ -232,6 +232,41 @@ class Model(unittest.TestCase):
             train.Net(3).initfrom(netfile.quantise(four.layers(), 400))
 
 
+class Quantised(unittest.TestCase):
+    def test_the_model_scores_as_its_file_after_training(self):
+        rng = np.random.default_rng(12)
+        torch.manual_seed(12)
+        records, x = randominputs(rng, 460)
+        planes = positions.planes(records)
+        inputs = torch.from_numpy(x)
+        target = torch.from_numpy(rng.uniform(-1, 1, len(x)))
+        for buckets, width in ((1, H1), (4, H1), (2, 256)):
+            what = (buckets, width)
+            net = train.Net(buckets, width, quantised=True)
+            net.initfrom(netfile.quantise(randomlayers(rng, buckets, width), 400))
+            bucket = torch.from_numpy(train.bucketof(planes, buckets))
+            # Steps large enough to take the weights off the file's grid.
+            optimiser = torch.optim.Adam(net.parameters(), lr=0.01)
+            for _ in range(5):
+                optimiser.zero_grad()
+                ((net(inputs, bucket) - target) ** 2).mean().backward()
+                optimiser.step()
+                net.clampweights()
+            for layer in (net.l1, net.l2, net.l3, net.l4):
+                self.assertGreater(np.count_nonzero(layer.weight.grad.numpy()), 0, what)
+            with torch.no_grad():
+                model = net(inputs, bucket).double().numpy() * 400
+            q = netfile.quantise(net.layers(), 400)
+            # Equal but for the integer pass's last division, which drops
+            # less than one unit.
+            gap = np.abs(model - netfile.integer_output(q, x))
+            self.assertLess(np.max(gap), 1.0, what)
+            # Where the float model of the same weights is further off: the
+            # rounding and the floors are the model's.
+            self.assertGreater(np.max(np.abs(netfile.float_output(net.layers(), 400, x) -
+                                             netfile.integer_output(q, x))), 2.0, what)
+
+
 class Widening(unittest.TestCase):
     def test_a_widened_network_scores_as_the_narrow_one(self):
         rng = np.random.default_rng(10)
