@@ -8,12 +8,16 @@ namespace
 {
 
 constexpr int NETLIMIT = 1898;
+// The network's uncertainty, for the search's reductions: a margin this much
+// wider before a node is searched shallower. Measured against none and
+// against twice as much.
+constexpr int NETERROR = 32;
 
 } // namespace
 
 int netevaluation(const Network& net, const Position& p, int colour, int* error)
 {
-    (void)error;
+    *error += NETERROR;
     int v = netevaluate(net, p, colour);
     // The drawish endings of few pieces that the positional pass halves
     // stay halved: their rule decides them, not the network. The pass runs

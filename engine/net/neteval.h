@@ -7,5 +7,5 @@
 
 // Reads the piece counters, which the caller keeps equal to p. The score
 // is on the engine's scale, even, inside +-1900, from the side to move's
-// view; error is left as it is (the network gives no uncertainty).
+// view; error grows by the network's uncertainty, a constant.
 int netevaluation(const Network& net, const Position& p, int colour, int* error);

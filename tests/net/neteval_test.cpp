@@ -59,7 +59,7 @@ TEST(NetEvaluation, ScoresAreEvenAndInsideTheLimits)
         EXPECT_EQ(netevaluate(*net, p, colour), c.raw) << c.bias;
         int error = 7;
         EXPECT_EQ(netevaluation(*net, p, colour, &error), c.score) << c.bias;
-        EXPECT_EQ(error, 7) << "the network adds no uncertainty";
+        EXPECT_EQ(error, 7 + 32) << "the network adds its uncertainty to the error";
     }
 }
 
