@@ -22,7 +22,7 @@ the narrow one did.
 With --quantised the network trains through the engine's integer pass:
 the forward pass rounds the weights to the file's grid and floors the
 later layers' activations as the engine does, and the gradient goes
-straight through each rounding. The file then scores exactly as the model
+straight through each rounding. The file then scores as the model
 trained, where rounding a float network afterwards loses much of its fit.
 """
 import argparse
