@@ -5,8 +5,11 @@ in the engine's quantised format.
 The loss compares sigmoid(score / K) with a blend of the search value and
 the game's result: lambda * sigmoid(value / K) + (1 - lambda) * result,
 the result counted 1 for a win, 0.5 for a draw, 0 for a loss. Whole games
-go to validation, chosen from their numbers, so that no position of a game
-the network trained on is scored as unseen.
+go to validation, chosen by their first position: the engine plays the
+same game again from the same start, under another number and in other
+files, and every copy lands on the same side. A validation position that
+also occurs in a training game is left out, so that no position the
+network trained on is scored as unseen.
 
 With --buckets N the layers after the first come N times, one stack for
 each range of piece counts (docs/network-format.md), and the file is
@@ -146,21 +149,40 @@ def expand(planes):
     return ((planes.unsqueeze(2) >> SHIFTS) & 1).reshape(len(planes), netfile.INPUTS).float()
 
 
+def positionkey(r):
+    """A 64-bit digest of each record's position and side to move."""
+    u = np.uint64
+    k = (r["bm"].astype(u) | (r["bk"].astype(u) << u(32))) * u(0x9E3779B97F4A7C15)
+    k ^= (r["wm"].astype(u) | (r["wk"].astype(u) << u(32))) * u(0xC2B2AE3D27D4EB4F)
+    k ^= r["side"].astype(u)
+    k ^= k >> u(31)
+    k *= u(0xBF58476D1CE4E5B9)
+    return k ^ (k >> u(29))
+
+
 def load(paths, validshare, seed, first=0):
+    """Training and validation records, and the count of validation records
+    left out because their position occurs in training."""
     train, valid = [], []
     left = first
-    for index, path in enumerate(paths):
+    for path in paths:
         r = positions.read(path)
         if first:
             r = r[:left]
             left -= len(r)
-        # Games of a file by their number; the file's place keeps games of
-        # different files apart.
-        key = (r["game"].astype(np.uint64) * np.uint64(2654435761) + np.uint64(index * 40503 + seed)) % np.uint64(1000)
-        isvalid = key < np.uint64(int(validshare * 1000))
+        # A file holds whole games one after another; a game's key is that
+        # of its first position, so that a game played again is kept with
+        # its copies.
+        starts = np.r_[0, np.flatnonzero(r["game"][1:] != r["game"][:-1]) + 1] if len(r) else np.zeros(0, int)
+        first_keys = positionkey(r[starts]) ^ np.uint64(seed)
+        first_keys *= np.uint64(0x94D049BB133111EB)
+        gamekey = np.repeat((first_keys >> np.uint64(32)) % np.uint64(1000), np.diff(np.r_[starts, len(r)]))
+        isvalid = gamekey < np.uint64(int(validshare * 1000))
         train.append(r[~isvalid])
         valid.append(r[isvalid])
-    return np.concatenate(train), np.concatenate(valid)
+    train, valid = np.concatenate(train), np.concatenate(valid)
+    seen = np.isin(positionkey(valid), positionkey(train))
+    return train, valid[~seen], int(seen.sum())
 
 
 def bucketof(planes, buckets):
@@ -289,9 +311,9 @@ def main():
 
     if args.data:
         started = time.time()
-        train, valid = load(args.data, args.valid, args.seed, args.first)
-        print("positions: %d for training, %d for validation (%.1f s to read)" %
-              (len(train), len(valid), time.time() - started), flush=True)
+        train, valid, seen = load(args.data, args.valid, args.seed, args.first)
+        print("positions: %d for training, %d for validation, %d left out as seen in training"
+              " (%.1f s to read)" % (len(train), len(valid), seen, time.time() - started), flush=True)
         traint, validt = tensors(train, args.buckets), tensors(valid, args.buckets)
         optimiser = torch.optim.Adam(net.parameters(), lr=args.lr)
         schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, max(args.epochs, 1))

@@ -1,7 +1,8 @@
 """The trainer's network file and its buckets: the rule's worked values,
 files of both versions written and read back, the integer and float
 references against slow per-position ones, and the torch model's gather
-against the same. Run by netfile_test."""
+against the same; and its split of the games into training and
+validation. Run by netfile_test."""
 import os
 import sys
 import tempfile
@@ -63,6 +64,41 @@ def slowinteger(q, x):
         v = int(q["w4"][b].astype(np.int64) @ a + q["b4"][b][0]) * q["outputscale"]
         out.append(v // 8128 if v >= 0 else -(-v // 8128))
     return np.array(out)
+
+
+class Split(unittest.TestCase):
+    def test_a_game_played_again_stays_on_one_side_and_no_seen_position_validates(self):
+        # The engine plays the same game again whenever a start repeats:
+        # here every game comes twice, under another number and in another
+        # file, and every other game shares a middle position with the next.
+        rng = np.random.default_rng(5)
+        games = []
+        for number in range(1, 301):
+            g = np.zeros(6, dtype=positions.RECORD)
+            for i in range(6):
+                bm, bk, wm, wk, side = train.randomposition(rng, 4 + (number + i) % 20)
+                g[i] = (bm, bk, wm, wk, side, 0, 0, 0, i, number)
+            games.append(g)
+        for a, b in zip(games[0::2], games[1::2]):
+            b[3] = a[2]
+            b[3]["game"] = b[0]["game"]
+        again = [g.copy() for g in reversed(games)]
+        for g in again:
+            g["game"] += 1000
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [os.path.join(folder, "one.pos"), os.path.join(folder, "two.pos")]
+            positions.write(paths[0], np.concatenate(games))
+            positions.write(paths[1], np.concatenate(again))
+            trained, valid, seen = train.load(paths, 0.5, 3)
+        self.assertEqual(len(trained) + len(valid) + seen, 2 * 300 * 6)
+        self.assertGreater(len(valid), 600)
+        self.assertGreater(seen, 0)
+        self.assertFalse(np.isin(train.positionkey(valid), train.positionkey(trained)).any())
+        numbers = set(trained["game"].tolist())
+        for number in range(1, 301):
+            self.assertEqual(number in numbers, number + 1000 in numbers, number)
+            whole = sum(trained["game"] == number) in (0, 6)
+            self.assertTrue(whole, "game %d split" % number)
 
 
 class Buckets(unittest.TestCase):
