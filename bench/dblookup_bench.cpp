@@ -11,8 +11,7 @@
 #include "board/captures.h"
 #include "egdb/database.h"
 
-namespace
-{
+namespace {
 
 struct Probe {
     Position position;
@@ -76,4 +75,4 @@ void BM_DbLookupFromCache(benchmark::State& state)
 }
 BENCHMARK(BM_DbLookupFromCache);
 
-} // namespace
+}  // namespace

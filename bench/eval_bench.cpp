@@ -8,8 +8,7 @@
 #include "eval/evaluation.h"
 #include "randomleaves.h"
 
-namespace
-{
+namespace {
 
 void run(benchmark::State& state, int alpha, int beta)
 {
@@ -44,4 +43,4 @@ void BM_EvaluationNullWindow(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluationNullWindow)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@
 #include "board/quietmoves.h"
 #include "randomleaves.h"
 
-namespace
-{
+namespace {
 
 void BM_SearchMoveLists(benchmark::State& state)
 {

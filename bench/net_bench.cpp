@@ -14,8 +14,7 @@
 #include "net/layers.h"
 #include "randomleaves.h"
 
-namespace
-{
+namespace {
 
 // Weights do not change the cost: random ones, small enough not to wrap,
 // in every bucket's stack; the count of buckets in use is set per run.
@@ -175,4 +174,4 @@ void BM_NetSecondLayer(benchmark::State& state)
 }
 BENCHMARK(BM_NetSecondLayer)->Args({0, 128})->Args({1, 128})->Args({0, 256})->Args({1, 256});
 
-} // namespace
+}  // namespace

@@ -25,7 +25,8 @@ void BM_PerftStart(benchmark::State& state)
     uint64_t leaves = 0;
     for (auto _ : state)
         leaves = perft(p, BLACK, static_cast<int>(state.range(0)));
-    state.counters["leaves/s"] = benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["leaves/s"] =
+        benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PerftStart)->Arg(9)->Arg(11)->Unit(benchmark::kMillisecond);
 
@@ -37,7 +38,8 @@ void BM_PerftKings(benchmark::State& state)
     uint64_t leaves = 0;
     for (auto _ : state)
         leaves = perft(p, BLACK, 7);
-    state.counters["leaves/s"] = benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["leaves/s"] =
+        benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PerftKings)->Unit(benchmark::kMillisecond);
 

@@ -40,4 +40,3 @@ const std::vector<Leaf>& leaves()
     }();
     return all;
 }
-

@@ -9,7 +9,7 @@
 struct Leaf {
     Position position;
     int colour;
-    int bm, bk, wm, wk; // the counters the search would hold
+    int bm, bk, wm, wk;  // the counters the search would hold
 };
 
 // Every position of 400 games of random legal moves from the start, with a

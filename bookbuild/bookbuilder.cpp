@@ -56,7 +56,8 @@ public:
         double limit = o.mode == 0 ? 100 * o.seconds + 60 : 1e9;
         ReadStatus status = child_.readline(limit, &line);
         if (status != ReadStatus::Line) {
-            *error = status == ReadStatus::Timeout ? "the worker gave no answer" : "the worker died (" + child_.stop() + ")";
+            *error =
+                status == ReadStatus::Timeout ? "the worker gave no answer" : "the worker died (" + child_.stop() + ")";
             child_.stop();
             return false;
         }
@@ -239,15 +240,15 @@ bool buildbook(const BookBuildOptions& o, BookBuildSummary* summary, std::string
         if (n == 0)
             continue;
         if (n != static_cast<int>(r.values.size())) {
-            *error = fen + ": the engine gave " + std::to_string(r.values.size()) + " values for " +
-                     std::to_string(n) + " moves";
+            *error = fen + ": the engine gave " + std::to_string(r.values.size()) + " values for " + std::to_string(n) +
+                     " moves";
             return false;
         }
         int best = static_cast<int>(std::max_element(r.values.begin(), r.values.end()) - r.values.begin());
         computehashkeys(p);
         int value = std::clamp(r.best, BOOKVALUEMIN, BOOKVALUEMAX);
-        records.push_back({hashkey, {hashlock, bookinfo(best, value, booksideof(colour),
-                                                        std::clamp(r.depth, 0, BOOKDEPTHMAX))}});
+        records.push_back(
+            {hashkey, {hashlock, bookinfo(best, value, booksideof(colour), std::clamp(r.depth, 0, BOOKDEPTHMAX))}});
     }
     std::string bytes;
     if (!layoutbook(records, &bytes, &summary->slots, error))

@@ -16,21 +16,21 @@ struct BookBuildOptions {
     int plies = 8;               // positions up to this many plies from a root are searched
     long size = 0;               // the most positions, 0 for no limit
     int workers = 1;
-    std::string command;         // the tolm command, which runs the workers
-    std::string engine;          // the engine library
-    std::string datafolder;      // its db/, when database is on
+    std::string command;     // the tolm command, which runs the workers
+    std::string engine;      // the engine library
+    std::string datafolder;  // its db/, when database is on
     bool database = false;
-    std::string out;             // the book file
-    std::string work;            // the work file of finished positions
+    std::string out;   // the book file
+    std::string work;  // the work file of finished positions
     bool keepwork = false;
     bool progress = true;
 };
 
 struct BookBuildSummary {
-    long positions = 0;          // positions searched (or taken from the work file)
-    long records = 0;            // records written
+    long positions = 0;  // positions searched (or taken from the work file)
+    long records = 0;    // records written
     int slots = 0;
-    std::vector<long> perply;    // positions by distance from the nearest root
+    std::vector<long> perply;  // positions by distance from the nearest root
     double seconds = 0;
 };
 

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 
-#include "files/atomicwrite.h"
 #include "checksums/sha256.h"
+#include "files/atomicwrite.h"
 #include "files/regularfile.h"
 
 namespace {

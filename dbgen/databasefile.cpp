@@ -47,8 +47,8 @@ bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vecto
     char line[128];
     for (size_t s = 0; s < keys.size(); s++) {
         const SliceKey& k = keys[s];
-        std::snprintf(line, sizeof line, "BASE%d,%d,%d,%d,%d,%d,%c:", k.nbm, k.nbk, k.nwm, k.nwk, k.bmrank,
-                      k.wmrank, k.side == 0 ? 'b' : 'w');
+        std::snprintf(line, sizeof line, "BASE%d,%d,%d,%d,%d,%d,%c:", k.nbm, k.nbk, k.nwm, k.nwk, k.bmrank, k.wmrank,
+                      k.side == 0 ? 'b' : 'w');
         *index += line;
         std::string header = line;
         figures->slices++;
@@ -79,8 +79,8 @@ bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vecto
         }
         *index += '\n';
         if (entries > maxentries) {
-            *error = "slice " + header + " needs " + std::to_string(entries) +
-                     " blocks, more than a reader accepts (" + std::to_string(maxentries) + ")";
+            *error = "slice " + header + " needs " + std::to_string(entries) + " blocks, more than a reader accepts (" +
+                     std::to_string(maxentries) + ")";
             return false;
         }
         if (entries > figures->largestslice)
@@ -90,4 +90,3 @@ bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vecto
     figures->blocks = static_cast<int>((data->size() + DBBLOCKSIZE - 1) / DBBLOCKSIZE);
     return true;
 }
-

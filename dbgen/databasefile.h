@@ -15,12 +15,12 @@
 std::vector<SliceKey> storedslices(int pieces, int maxperside);
 
 struct FileFigures {
-    int blocks = 0;            // blocks of the data file
-    int slices = 0;            // slices in the index
-    int singlevalue = 0;       // slices held by their one value
-    uint64_t positions = 0;    // indices covered, free ones included
-    uint64_t bytes = 0;        // length of the data file
-    int largestslice = 0;      // most blocks a slice spans
+    int blocks = 0;          // blocks of the data file
+    int slices = 0;          // slices in the index
+    int singlevalue = 0;     // slices held by their one value
+    uint64_t positions = 0;  // indices covered, free ones included
+    uint64_t bytes = 0;      // length of the data file
+    int largestslice = 0;    // most blocks a slice spans
 };
 
 // The index text and the data bytes of the slices. Fails (with the reason)
@@ -28,7 +28,6 @@ struct FileFigures {
 // count accepts.
 bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vector<CodedSlice>& coded,
                  std::string* index, std::vector<uint8_t>* data, FileFigures* figures, std::string* error);
-
 
 std::string indexfilename(int pieces);  // "db6.idx"
 std::string datafilename(int pieces);   // "db6.cpr"

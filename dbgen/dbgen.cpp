@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "checksums/sha256.h"
 #include "dbgen/databasefile.h"
 #include "dbgen/dbreader.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/retrograde.h"
-#include "checksums/sha256.h"
 #include "dbgen/slicecoder.h"
 #include "dbgen/solvedtable.h"
 #include "dbgen/taskgraph.h"
@@ -100,8 +100,7 @@ std::map<std::string, std::string> readchecksums(const fs::path& folder)
 // Whether a file pair left by an earlier run is the one that run wrote: a
 // regular data file as long as its index says and both files with the
 // digests the checksum list gives them. Otherwise says why in *why.
-bool intactpair(const fs::path& folder, int pieces, const std::map<std::string, std::string>& sums,
-                std::string* why)
+bool intactpair(const fs::path& folder, int pieces, const std::map<std::string, std::string>& sums, std::string* why)
 {
     fs::path index = folder / indexfilename(pieces), data = folder / datafilename(pieces);
     std::error_code ec;
@@ -317,9 +316,10 @@ int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int
             [this, keys, coded, s, pool, pieces] {
                 const SliceKey& k = (*keys)[s];
                 progress_->label("coding " + datafilename(pieces));
-                (*coded)[s] = codeslice(filevalues(table_, k, [pool](size_t n, const std::function<void(size_t)>& body) {
-                    pool->parallelfor(n, body);
-                }));
+                (*coded)[s] =
+                    codeslice(filevalues(table_, k, [pool](size_t n, const std::function<void(size_t)>& body) {
+                        pool->parallelfor(n, body);
+                    }));
                 progress_->done.fetch_add(slicesize(k), std::memory_order_relaxed);
             },
             slicesize(k));
@@ -422,8 +422,9 @@ void Build::report(double seconds)
 {
     int blocks = 0;
     for (auto& [n, f] : written_) {
-        std::fprintf(out_, "%s: %d slices (%d of one value), %llu positions, %d blocks, %.1f positions a byte, "
-                           "largest slice %d blocks\n",
+        std::fprintf(out_,
+                     "%s: %d slices (%d of one value), %llu positions, %d blocks, %.1f positions a byte, "
+                     "largest slice %d blocks\n",
                      datafilename(n).c_str(), f.slices, f.singlevalue, static_cast<unsigned long long>(f.positions),
                      f.blocks, f.bytes ? static_cast<double>(f.positions) / static_cast<double>(f.bytes) : 0.0,
                      f.largestslice);
@@ -442,7 +443,8 @@ void Build::report(double seconds)
         return;
     }
     double rate = seconds > 0 ? static_cast<double>(positions_) / seconds : 0;
-    std::fprintf(out_, "settled %llu positions in %s: %.2f M positions/s, %.2f M a thread (%d threads); peak memory %s\n",
+    std::fprintf(out_,
+                 "settled %llu positions in %s: %.2f M positions/s, %.2f M a thread (%d threads); peak memory %s\n",
                  static_cast<unsigned long long>(positions_), formatduration(seconds).c_str(), rate / 1e6,
                  rate / 1e6 / threads_, threads_, megabytes(peakmemory()).c_str());
 }
@@ -483,9 +485,10 @@ void Build::measure(const MaterialClass& c)
     for (size_t s = 0; s < keys.size(); s++)
         graph.add(
             [&, s] {
-                bytes[s] = codeslice(filevalues(table_, keys[s], [&graph](size_t n, const std::function<void(size_t)>& body) {
-                               graph.parallelfor(n, body);
-                           })).bytes.size();
+                bytes[s] =
+                    codeslice(filevalues(table_, keys[s], [&graph](size_t n, const std::function<void(size_t)>& body) {
+                        graph.parallelfor(n, body);
+                    })).bytes.size();
             },
             slicesize(keys[s]));
     graph.run(threads_);

@@ -7,11 +7,11 @@
 #include "checksums/checksumlist.h"
 
 struct DbgenOptions {
-    int pieces = 6;       // largest piece count, 2..7
-    int threads = 0;      // 0: one a core
+    int pieces = 6;   // largest piece count, 2..7
+    int threads = 0;  // 0: one a core
     std::string out = "db";
-    std::string only;     // build just this class pair, from the pairs it needs
-    bool plan = false;    // print the pairs and their dependencies only
+    std::string only;   // build just this class pair, from the pairs it needs
+    bool plan = false;  // print the pairs and their dependencies only
     bool keepwork = false;
 };
 

@@ -132,8 +132,7 @@ bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, s
     return true;
 }
 
-bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, ValueArray* values,
-                 std::string* error)
+bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, ValueArray* values, std::string* error)
 {
     uint64_t size = slicesize(slice.key);
     *values = ValueArray(size);

@@ -13,11 +13,11 @@
 
 struct IndexedSlice {
     SliceKey key;
-    int single = 0;       // 1..3 for a slice of one value
+    int single = 0;  // 1..3 for a slice of one value
     int firstblock = 0;
     int startbyte = 0;
     std::vector<uint32_t> index;  // index[0] is 0
-    int line = 0;         // in the index file
+    int line = 0;                 // in the index file
 };
 
 // Parses an index file: every line a slice header followed by its one value
@@ -28,5 +28,4 @@ bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, s
 // Decodes the values of a slice from the data file's bytes, checking that
 // each block but the last ends exactly where the next begins and that the
 // bytes cover the whole slice without leaving the file.
-bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, ValueArray* values,
-                 std::string* error);
+bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, ValueArray* values, std::string* error);

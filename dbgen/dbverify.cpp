@@ -15,10 +15,10 @@
 
 #include "board/captures.h"
 #include "board/quietmoves.h"
+#include "checksums/sha256.h"
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
-#include "checksums/sha256.h"
 #include "egdb/blockcoding.h"
 #include "egdb/dbresults.h"
 #include "egdb/installation.h"
@@ -290,8 +290,7 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
     uint64_t step = static_cast<uint64_t>(std::max(1, options_.sample));
     for (uint64_t i = step > 1 ? s % step : 0; i < values.size(); i += step) {
         Position p;
-        if (!indexposition(static_cast<uint32_t>(i), slice.key, &p) || testcapture(p, BLACK) ||
-            testcapture(p, WHITE))
+        if (!indexposition(static_cast<uint32_t>(i), slice.key, &p) || testcapture(p, BLACK) || testcapture(p, WHITE))
             continue;
         int v = values.get(i);
         int n = listquietmoves(p, moves, colour);

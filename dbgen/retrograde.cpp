@@ -210,9 +210,8 @@ void solveunit(SolvedTable* table, const SliceKey& a, std::atomic<uint64_t>* pro
             WorkSlice& before = work[s.partner];
             uint64_t words = s.frontier.wordcount();
             constexpr uint64_t WORDS = CHUNK / 64;
-            parallel((words + WORDS - 1) / WORDS, [&](size_t c) {
-                spread(s, before, c * WORDS, std::min(words, (c + 1) * WORDS));
-            });
+            parallel((words + WORDS - 1) / WORDS,
+                     [&](size_t c) { spread(s, before, c * WORDS, std::min(words, (c + 1) * WORDS)); });
         }
         bool any = false;
         for (WorkSlice& s : work) {

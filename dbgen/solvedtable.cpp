@@ -31,8 +31,8 @@ int SolvedTable::blacktomove(const Position& p) const
     if (!s) {
         // Only a fault in the build order can get here; a wrong value would
         // spread silently through everything built on it.
-        std::fprintf(stderr, "dbgen: slice %d%d%d%d ranks %d %d looked up before it was built\n", k.nbm, k.nbk,
-                     k.nwm, k.nwk, k.bmrank, k.wmrank);
+        std::fprintf(stderr, "dbgen: slice %d%d%d%d ranks %d %d looked up before it was built\n", k.nbm, k.nbk, k.nwm,
+                     k.nwk, k.bmrank, k.wmrank);
         std::abort();
     }
     return s->get(positionindex(p, k));

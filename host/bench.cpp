@@ -27,8 +27,7 @@
 #include "search/searchthreads.h"
 #include "search/statistics.h"
 
-namespace
-{
+namespace {
 
 constexpr int DEFAULTDEPTH = 13;
 
@@ -56,7 +55,7 @@ const char* const benchpositions[] = {
     "W:WK1,K2,K3:BK30,K31,K32",
 };
 
-} // namespace
+}  // namespace
 
 int benchverb(const Args& args)
 {

@@ -23,8 +23,8 @@ int showverb(const Args& args)
     if (!line.read(args, &status) || !line.position(&p, &colour, &status))
         return status;
     computehashkeys(p);
-    std::printf("%s\n%s\n%s to move\nhashkey %08X  hashlock %08X\n", diagram(p).c_str(),
-                formatfen(p, colour).c_str(), colour == BLACK ? "black" : "white", hashkey, hashlock);
+    std::printf("%s\n%s\n%s to move\nhashkey %08X  hashlock %08X\n", diagram(p).c_str(), formatfen(p, colour).c_str(),
+                colour == BLACK ? "black" : "white", hashkey, hashlock);
     return 0;
 }
 
@@ -67,8 +67,7 @@ int perftverb(const Args& args)
         uint64_t leaves = perft(p, colour, d);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double speed = seconds > 0 ? leaves / seconds / 1e6 : 0;
-        std::printf("%2d %15llu %9.3fs %9.1f Mleaves/s\n", d, static_cast<unsigned long long>(leaves), seconds,
-                    speed);
+        std::printf("%2d %15llu %9.3fs %9.1f Mleaves/s\n", d, static_cast<unsigned long long>(leaves), seconds, speed);
         std::fflush(stdout);
     }
     return 0;

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <thread>
 
-#include "process/processors.h"
 #include "board/hashkeys.h"
 #include "board/legalmoves.h"
 #include "book/bookformat.h"
@@ -25,6 +24,7 @@
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "notation/shown.h"
+#include "process/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +71,9 @@ int build(const Args& args)
     line.app
         .add_option("--size", size, "search at most this many positions, those nearest the best (default no limit)")
         ->check(wholenumber(1, 10000000));
-    line.app.add_option("--workers", o.workers, "worker processes, 1 to 1024 (default one a processor this process may use)")
+    line.app
+        .add_option("--workers", o.workers,
+                    "worker processes, 1 to 1024 (default one a processor this process may use)")
         ->check(wholenumber(1, 1024));
     line.app.add_option("--db", database, "let the workers use the endgame database (default off)")
         ->check(CLI::IsMember({"on", "off"}));

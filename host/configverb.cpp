@@ -1,7 +1,7 @@
 // The engine's settings and its about text, through its text commands.
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/common.h"
@@ -15,16 +15,13 @@ namespace {
 
 struct Setting {
     const char* name;
-    int low, high;  // what the engine accepts; it would leave the setting as it is otherwise
+    int low, high;                // what the engine accepts; it would leave the setting as it is otherwise
     const char* words = nullptr;  // a setting of named values: them, "a|b"; low and high do not apply
 };
 
 const Setting settings[] = {
-    {"hashsize", 1, 2047},
-    {"dbmbytes", 0, 2047},
-    {"book", INT_MIN, INT_MAX},
-    {"eval", 0, 0, "spec|net"},
-    {"threads", 1, 1024},
+    {"hashsize", 1, 2047},      {"dbmbytes", 0, 2047}, {"book", INT_MIN, INT_MAX},
+    {"eval", 0, 0, "spec|net"}, {"threads", 1, 1024},
 };
 
 bool namedvalue(const Setting& s, const std::string& given)
@@ -134,8 +131,8 @@ int configverb(const Args& args)
         return line.refuse("unknown setting '" + shown(name) + "', not one of hashsize, dbmbytes, book, eval, threads");
     int value = 0;
     if (set && setting->words != nullptr && !namedvalue(*setting, given))
-        return line.refuse(std::string(setting->name) + " must be one of " + setting->words + ", not '" +
-                           shown(given) + "'");
+        return line.refuse(std::string(setting->name) + " must be one of " + setting->words + ", not '" + shown(given) +
+                           "'");
     if (set && setting->words == nullptr && !readint(given, setting->low, setting->high, &value))
         return line.refuse(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
                            " to " + std::to_string(setting->high) + ", not '" + shown(given) + "'");

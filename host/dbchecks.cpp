@@ -102,8 +102,9 @@ DatabaseCheck run(FILE* say)
             file.remembered = !digest.empty();
             if (digest.empty()) {
                 if (say && !said) {
-                    std::fprintf(say, "Checking the endgame database against db/%s (the first time only; "
-                                      "2 s for 7 pieces) ...\n",
+                    std::fprintf(say,
+                                 "Checking the endgame database against db/%s (the first time only; "
+                                 "2 s for 7 pieces) ...\n",
                                  CHECKSUMFILE);
                     std::fflush(say);
                     said = true;
@@ -144,8 +145,9 @@ void refusefailedfiles(const Engine& engine)
     for (const FileCheck& f : checkdatabase(nullptr).files) {
         if (!f.refused())
             continue;
-        std::string reason = f.verdict == FileCheck::DIFFERS ? "its SHA-256 differs from db/" + std::string(CHECKSUMFILE)
-                                                              : "the checksum check cannot read it: " + f.detail;
+        std::string reason = f.verdict == FileCheck::DIFFERS
+                                 ? "its SHA-256 differs from db/" + std::string(CHECKSUMFILE)
+                                 : "the checksum check cannot read it: " + f.detail;
         char reply[TOLM_REPLYSIZE] = "";
         // An engine without the command plays on with the file.
         engine.enginecommand(("dbrefuse " + f.name + " " + reason).substr(0, TOLM_COMMANDSIZE - 1).c_str(), reply);
@@ -163,11 +165,21 @@ std::string checklines()
     for (const FileCheck& f : check.files) {
         out += f.name + ": ";
         switch (f.verdict) {
-        case FileCheck::MATCHES: out += "matches"; break;
-        case FileCheck::DIFFERS: out += "DAMAGED, not used: " + f.detail; break;
-        case FileCheck::UNREADABLE: out += "not used: " + f.detail; break;
-        case FileCheck::MISSING: out += "listed but missing"; break;
-        case FileCheck::UNLISTED: out += "not listed, not checked"; break;
+        case FileCheck::MATCHES:
+            out += "matches";
+            break;
+        case FileCheck::DIFFERS:
+            out += "DAMAGED, not used: " + f.detail;
+            break;
+        case FileCheck::UNREADABLE:
+            out += "not used: " + f.detail;
+            break;
+        case FileCheck::MISSING:
+            out += "listed but missing";
+            break;
+        case FileCheck::UNLISTED:
+            out += "not listed, not checked";
+            break;
         }
         if (f.remembered)
             out += " (remembered from an earlier check)";
@@ -181,9 +193,10 @@ std::string refusedlines()
     std::string out;
     for (const FileCheck& f : checkdatabase(nullptr).files)
         if (f.refused())
-            out += "db/" + f.name + (f.verdict == FileCheck::DIFFERS ? " is damaged (it does not match db/" +
-                                                                         std::string(CHECKSUMFILE) + ")"
-                                                                   : " cannot be read (" + f.detail + ")") +
+            out += "db/" + f.name +
+                   (f.verdict == FileCheck::DIFFERS
+                        ? " is damaged (it does not match db/" + std::string(CHECKSUMFILE) + ")"
+                        : " cannot be read (" + f.detail + ")") +
                    ": the engine does not use it; tolm dbgen builds it again.\n";
     return out;
 }

@@ -25,8 +25,8 @@ struct FileCheck {
 };
 
 struct DatabaseCheck {
-    bool listed = false;         // a checksum list is there
-    std::string listfault;       // what is wrong with it: unreadable, lines that are no lines
+    bool listed = false;           // a checksum list is there
+    std::string listfault;         // what is wrong with it: unreadable, lines that are no lines
     std::vector<FileCheck> files;  // in name order
 };
 

@@ -17,7 +17,8 @@ namespace {
 
 void addthreads(VerbLine& line, int* threads)
 {
-    line.app.add_option("--threads", *threads, "worker threads, 1 to 1024 (default one a processor this process may use)")
+    line.app
+        .add_option("--threads", *threads, "worker threads, 1 to 1024 (default one a processor this process may use)")
         ->check(wholenumber(1, 1024));
 }
 

@@ -21,10 +21,14 @@ std::string diagram(const Position& p, bool turned)
             int square = 4 * row + col / 2 + 1;
             uint32_t bit = squaremask(square);
             char piece = '.';
-            if (p.bm & bit) piece = 'b';
-            else if (p.bk & bit) piece = 'B';
-            else if (p.wm & bit) piece = 'w';
-            else if (p.wk & bit) piece = 'W';
+            if (p.bm & bit)
+                piece = 'b';
+            else if (p.bk & bit)
+                piece = 'B';
+            else if (p.wm & bit)
+                piece = 'w';
+            else if (p.wk & bit)
+                piece = 'W';
             cells += ' ';
             cells += piece;
             char number[8];

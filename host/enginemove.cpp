@@ -24,10 +24,14 @@ std::string snapshot(const volatile char* text)
 const char* resultname(int result)
 {
     switch (result) {
-    case TOLM_WIN: return "win";
-    case TOLM_LOSS: return "loss";
-    case TOLM_DRAW: return "draw";
-    default: return "unknown";
+    case TOLM_WIN:
+        return "win";
+    case TOLM_LOSS:
+        return "loss";
+    case TOLM_DRAW:
+        return "draw";
+    default:
+        return "unknown";
     }
 }
 

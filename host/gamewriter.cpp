@@ -94,8 +94,7 @@ long locked(int fd, long offset, const char* previous, size_t previoussize, cons
 
 }  // namespace
 
-long writegame(const char* path, long offset, const char* previous, size_t previoussize, const char* text,
-               size_t size)
+long writegame(const char* path, long offset, const char* previous, size_t previoussize, const char* text, size_t size)
 {
     // Without waiting: a FIFO in the file's place is refused, not waited on.
     int fd = open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);

@@ -3,8 +3,8 @@
 // the file as it is then: a game written (or read) before is rewritten in
 // place only while the file still holds the bytes written (or read) then
 // where they were, the games after it kept; otherwise the game is added
-// after whatever the file holds now, so that no other game is ever cut. Only system calls and no allocation: a signal handler may call
-// it.
+// after whatever the file holds now, so that no other game is ever cut. Only system calls and no allocation: a signal
+// handler may call it.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,4 @@
 // file's games, a blank line apart. Returns
 // the offset the game starts at, or -1 with errno set (EINVAL: not a
 // regular file).
-long writegame(const char* path, long offset, const char* previous, size_t previoussize, const char* text,
-               size_t size);
+long writegame(const char* path, long offset, const char* previous, size_t previoussize, const char* text, size_t size);

@@ -15,10 +15,14 @@ void writeboard(const Position& p, TolmBoard board)
         squarecell(s, &i, &j);
         uint32_t bit = squaremask(s);
         int code = TOLM_EMPTY;
-        if (p.bm & bit) code = TOLM_BLACKMAN;
-        else if (p.bk & bit) code = TOLM_BLACKKING;
-        else if (p.wm & bit) code = TOLM_WHITEMAN;
-        else if (p.wk & bit) code = TOLM_WHITEKING;
+        if (p.bm & bit)
+            code = TOLM_BLACKMAN;
+        else if (p.bk & bit)
+            code = TOLM_BLACKKING;
+        else if (p.wm & bit)
+            code = TOLM_WHITEMAN;
+        else if (p.wk & bit)
+            code = TOLM_WHITEKING;
         board[i][j] = code;
     }
 }
@@ -31,11 +35,20 @@ Position readboard(const TolmBoard board)
         squarecell(s, &i, &j);
         uint32_t bit = squaremask(s);
         switch (board[i][j]) {
-        case TOLM_BLACKMAN: p.bm |= bit; break;
-        case TOLM_BLACKKING: p.bk |= bit; break;
-        case TOLM_WHITEMAN: p.wm |= bit; break;
-        case TOLM_WHITEKING: p.wk |= bit; break;
-        default: break;
+        case TOLM_BLACKMAN:
+            p.bm |= bit;
+            break;
+        case TOLM_BLACKKING:
+            p.bk |= bit;
+            break;
+        case TOLM_WHITEMAN:
+            p.wm |= bit;
+            break;
+        case TOLM_WHITEKING:
+            p.wk |= bit;
+            break;
+        default:
+            break;
         }
     }
     return p;

@@ -28,26 +28,31 @@ struct Verb {
 };
 
 const Verb verbs[] = {
-    {"play", playverb, "play [--black|--white] [--time S] [--from FEN|FILE]\n"
-                       "                                      a game against the engine (help in the game)"},
+    {"play", playverb,
+     "play [--black|--white] [--time S] [--from FEN|FILE]\n"
+     "                                      a game against the engine (help in the game)"},
     {"move", moveverb, "move POSITION [--time S]            the engine's move"},
-    {"analyze", analyzeverb, "analyze POSITION [--depth N | --time S]\n"
-                             "                                      the static and searched value, the variation"},
+    {"analyze", analyzeverb,
+     "analyze POSITION [--depth N | --time S]\n"
+     "                                      the static and searched value, the variation"},
     {"eval", evalverb, "eval POSITION                       the engine's static evaluation"},
     {"show", showverb, "show POSITION                       the board, the FEN and the hash keys"},
     {"moves", movesverb, "moves POSITION                      the legal moves of the side to move"},
     {"perft", perftverb, "perft [FEN] DEPTH                   leaf counts of the move tree, depth by depth"},
     {"bench", benchverb, "bench [DEPTH] [--db]                the fixed search benchmark: nodes and speed"},
-    {"dbgen", dbgenverb, "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work]\n"
-                         "                                      builds the endgame database (default 6 pieces, db/ of the data folder)"},
+    {"dbgen", dbgenverb,
+     "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work]\n"
+     "                                      builds the endgame database (default 6 pieces, db/ of the data folder)"},
     {"db", dbverb, "db info | db lookup FEN             the installed database, a position's value in it"},
     {"dbverify", dbverifyverb, "dbverify [DIR] [--threads T]        checks the endgame database files"},
     {"match", matchverb, "match ENGINE_A ENGINE_B [OPTIONS]   a match over the three-move openings (--help)"},
     {"adapter", adapterverb, "adapter                             the engine behind the match's line protocol"},
-    {"book", bookverb, "book build|show|stats [OPTIONS]     the opening book: build one, look into one (book SUBCOMMAND --help)"},
+    {"book", bookverb,
+     "book build|show|stats [OPTIONS]     the opening book: build one, look into one (book SUBCOMMAND --help)"},
     {"serve", serveverb, "serve [--port P] [--open]            the board in the browser, on 127.0.0.1"},
-    {"selfplay", selfplayverb, "selfplay [--games N | --positions N] [--depth D] [OPTIONS] | selfplay stats FILE\n"
-                               "                                      training positions from games against itself (--help)"},
+    {"selfplay", selfplayverb,
+     "selfplay [--games N | --positions N] [--depth D] [OPTIONS] | selfplay stats FILE\n"
+     "                                      training positions from games against itself (--help)"},
     {"config", configverb, "config [get NAME | set NAME VALUE]  the engine's settings"},
     {"about", aboutverb, "about                               the engine's about text"},
 };

@@ -14,9 +14,9 @@
 #include "host/engine.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
-#include "serve/matchserver.h"
 #include "match/matchrunner.h"
 #include "notation/shown.h"
+#include "serve/matchserver.h"
 
 namespace fs = std::filesystem;
 
@@ -68,9 +68,8 @@ bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
             found = onpath(path);
     }
     if (!isfile(found)) {
-        *error = "no engine " + shown(path) + (spec->library || path.find('/') != std::string::npos
-                                                     ? ""
-                                                     : " here, beside tolm or on PATH");
+        *error = "no engine " + shown(path) +
+                 (spec->library || path.find('/') != std::string::npos ? "" : " here, beside tolm or on PATH");
         return false;
     }
     std::error_code ec;

@@ -20,13 +20,13 @@
 #include "host/enginemove.h"
 #include "host/gamefile.h"
 #include "host/gamewriter.h"
-#include "notation/gamerecord.h"
 #include "host/lineinput.h"
+#include "host/threadsoption.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
-#include "host/threadsoption.h"
 #include "host/verdict.h"
 #include "notation/fen.h"
+#include "notation/gamerecord.h"
 #include "notation/notation.h"
 #include "notation/shown.h"
 
@@ -52,8 +52,8 @@ struct Options {
 struct SavedAt {
     std::string name;  // as the user gave it
     std::string path;
-    long offset = -1;  // where the game starts in the file
-    std::string text;  // what was written there, or read from there
+    long offset = -1;     // where the game starts in the file
+    std::string text;     // what was written there, or read from there
     bool written = true;  // false for the file a game was loaded from
 };
 
@@ -133,7 +133,7 @@ private:
     int requestflags_ = TOLM_NEWGAME;
     bool turned_ = false;
     bool announced_ = false;  // the end of the game has been shown
-    std::string verdict_;  // the engine's claim last shown
+    std::string verdict_;     // the engine's claim last shown
     int changes_ = 0, savedchanges_ = 0;
     SavedAt saved_;
 
@@ -183,19 +183,18 @@ void Session::showboard() const
 
 void Session::help() const
 {
-    std::printf(
-        "Type a move as 11-15, a capture as 22x15 or by its full path 9x18x27.\n"
-        "  moves          list the legal moves\n"
-        "  hint           the engine's move for you, not played\n"
-        "  undo           take back your last move\n"
-        "  new            a new game from the start\n"
-        "  save FILE      write the game to a PDN file (added to a file of other games)\n"
-        "  load FILE [N]  go on from the end of game N (default 1) of a PDN file\n"
-        "  record         the game so far as PDN\n"
-        "  fen            the position as a FEN\n"
-        "  time S         the engine's time a move, in seconds\n"
-        "  flip           turn the board round\n"
-        "  quit           leave (an unsaved game is offered to be saved)\n");
+    std::printf("Type a move as 11-15, a capture as 22x15 or by its full path 9x18x27.\n"
+                "  moves          list the legal moves\n"
+                "  hint           the engine's move for you, not played\n"
+                "  undo           take back your last move\n"
+                "  new            a new game from the start\n"
+                "  save FILE      write the game to a PDN file (added to a file of other games)\n"
+                "  load FILE [N]  go on from the end of game N (default 1) of a PDN file\n"
+                "  record         the game so far as PDN\n"
+                "  fen            the position as a FEN\n"
+                "  time S         the engine's time a move, in seconds\n"
+                "  flip           turn the board round\n"
+                "  quit           leave (an unsaved game is offered to be saved)\n");
 }
 
 void Session::listmoves() const
@@ -342,7 +341,8 @@ bool Session::keepbeforeleaving()
         return true;
     std::string answer;
     std::string fallback = keepname();
-    std::string prompt = "The game is not saved. Save it to (Enter: " + shown(fallback, 200) + ", a file name, or no): ";
+    std::string prompt =
+        "The game is not saved. Save it to (Enter: " + shown(fallback, 200) + ", a file name, or no): ";
     bool answered = readuserline(prompt.c_str(), &answer);
     answer = trimmed(answer);
     if (!answered)

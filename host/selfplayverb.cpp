@@ -110,7 +110,8 @@ int play(const Args& args)
     line.app
         .add_option("--depth", o.rules.depth,
                     "search every move to this depth, 1 to 30; the iterations go 3, 5, 7, ..., so an even depth "
-                    "searches as the odd one above it (default " + std::to_string(o.rules.depth) + ")")
+                    "searches as the odd one above it (default " +
+                        std::to_string(o.rules.depth) + ")")
         ->check(wholenumber(1, 30));
     line.app
         .add_option("--random-plies", o.randomplies,
@@ -127,8 +128,7 @@ int play(const Args& args)
                         std::to_string(o.concurrency) + ", the processors tolm may run on)")
         ->check(wholenumber(1, 1024));
     line.app.add_option("--seed", seed, "the seed of the random plies (default 1)")->check(wholenumber(0, INT_MAX));
-    line.app
-        .add_option("--option", settings, "sent to the engines as set NAME VALUE; give it once for each setting")
+    line.app.add_option("--option", settings, "sent to the engines as set NAME VALUE; give it once for each setting")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false)
         ->check(namevalue())
@@ -229,9 +229,9 @@ int stats(const Args& args)
     if (!reader.open(path, &error))
         return fail(error);
     long positions = 0, games = 0;
-    std::array<long, 3> results{};   // the games' results: black won, drawn, white won
-    std::array<long, 3> sides{};     // records by result for the side to move: loss, draw, win
-    std::array<long, 4> db{};        // records by database value
+    std::array<long, 3> results{};     // the games' results: black won, drawn, white won
+    std::array<long, 3> sides{};       // records by result for the side to move: loss, draw, win
+    std::array<long, 4> db{};          // records by database value
     long dbagree = 0, dbdisagree = 0;  // decided database values against the game's result
     std::map<int, long> pieces;
     long absvalue = 0;
@@ -240,8 +240,8 @@ int stats(const Args& args)
     bool first = true;
     while (reader.next(&r, &error)) {
         if (list > 0 && positions < list)
-            std::printf("%s  value %d  result %d  db %s  ply %d  game %d\n",
-                        formatfen(r.position, r.colour).c_str(), r.value, r.result, dbname(r.dbvalue), r.ply, r.game);
+            std::printf("%s  value %d  result %d  db %s  ply %d  game %d\n", formatfen(r.position, r.colour).c_str(),
+                        r.value, r.result, dbname(r.dbvalue), r.ply, r.game);
         positions++;
         // A game's records are together and their plies grow.
         if (first || r.game != previous.game || r.ply <= previous.ply) {
@@ -261,8 +261,8 @@ int stats(const Args& args)
     }
     if (!error.empty())
         return fail(path + " " + error);
-    std::printf("file %s\npositions %ld\ngames %ld: black won %ld, drawn %ld, white won %ld\n", path.c_str(),
-                positions, games, results[0], results[1], results[2]);
+    std::printf("file %s\npositions %ld\ngames %ld: black won %ld, drawn %ld, white won %ld\n", path.c_str(), positions,
+                games, results[0], results[1], results[2]);
     std::printf("for the side to move: %ld won, %ld drawn, %ld lost\n", sides[2], sides[1], sides[0]);
     std::printf("database values: %ld win, %ld loss, %ld draw, %ld none", db[DBWIN], db[DBLOSS], db[DBDRAW],
                 db[DBNONE]);

@@ -19,10 +19,10 @@
 #include "host/common.h"
 #include "host/engine.h"
 #include "host/enginemove.h"
-#include "notation/fen.h"
-#include "notation/notation.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
 #include "serve/boardserver.h"
 
 extern char** environ;
@@ -167,9 +167,8 @@ void openbrowser(const std::string& url)
 
 int serveverb(const Args& args)
 {
-    VerbLine commandline("serve",
-                         "The board in the browser: play, analyse and set up positions on a page served on "
-                         "127.0.0.1, the engine in a worker process behind it.");
+    VerbLine commandline("serve", "The board in the browser: play, analyse and set up positions on a page served on "
+                                  "127.0.0.1, the engine in a worker process behind it.");
     int port = 8090;
     bool open = false, asworker = false;
     commandline.app.add_option("--port", port, "the port on 127.0.0.1 (0: any free one)")

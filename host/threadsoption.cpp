@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace
-{
+namespace {
 
 // The reply, empty when the engine does not handle the command.
 std::string ask(const Engine& engine, const std::string& text)
@@ -13,11 +12,12 @@ std::string ask(const Engine& engine, const std::string& text)
     return sendcommand(engine, text, &reply) ? reply : "";
 }
 
-} // namespace
+}  // namespace
 
 ThreadsOption::ThreadsOption(CLI::App& app)
 {
-    app.add_option("--threads", threads_, "search threads for this command, 1 to the processors (the saved setting stays)")
+    app.add_option("--threads", threads_,
+                   "search threads for this command, 1 to the processors (the saved setting stays)")
         ->check(CLI::Range(1, 1024));
 }
 

@@ -21,7 +21,7 @@ public:
     bool apply(const Engine& engine, std::string* error);
 
 private:
-    int threads_ = 0; // 0: not given
+    int threads_ = 0;  // 0: not given
     const Engine* engine_ = nullptr;
-    std::string saved_; // the stored count, to put back
+    std::string saved_;  // the stored count, to put back
 };

@@ -17,8 +17,7 @@ VerbLine::VerbLine(const std::string& verb, const std::string& about) : app(abou
     // repeats an option has made a mistake worth hearing about.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.get_formatter()->column_width(28);
-    app.add_option("--engine", enginepath, "the engine library (default libtolm.so beside tolm)")
-        ->type_name("LIBRARY");
+    app.add_option("--engine", enginepath, "the engine library (default libtolm.so beside tolm)")->type_name("LIBRARY");
     app.add_option("--data", datafolder, "the folder holding db/ and engines/ (default $TOLM_DATA, else here)")
         ->type_name("FOLDER");
     app.add_flag("--verbose", verbose, "show the engine's own messages (what it reads at start-up) on standard error");
@@ -101,7 +100,8 @@ CLI::Validator wholenumber(long low, long high)
     return CLI::Validator(
         [low, high, reason](std::string& text) {
             int value = 0;
-            if (low < INT_MIN || high > INT_MAX || !readint(text, static_cast<int>(low), static_cast<int>(high), &value))
+            if (low < INT_MIN || high > INT_MAX ||
+                !readint(text, static_cast<int>(low), static_cast<int>(high), &value))
                 return "takes " + reason + ", not '" + text + "'";  // quoted whole below
             return std::string();
         },

@@ -42,6 +42,6 @@ private:
 };
 
 // Checks for option values, with the reasons as the help writes them.
-CLI::Validator seconds(double high);          // above 0 and at most high
+CLI::Validator seconds(double high);              // above 0 and at most high
 CLI::Validator wholenumber(long low, long high);  // a whole number within [low, high]
 CLI::Validator namevalue();                       // NAME=VALUE, neither empty, no white space

@@ -7,16 +7,16 @@
 
 using Args = std::vector<std::string>;
 
-int showverb(const Args& args);     // the board, the FEN and the hash keys
-int movesverb(const Args& args);    // the legal moves
-int perftverb(const Args& args);    // leaf counts of the move tree
-int evalverb(const Args& args);     // the static evaluation, through the engine
-int configverb(const Args& args);   // the engine's settings
-int aboutverb(const Args& args);    // the engine's about text
-int moveverb(const Args& args);     // the engine's move in a position
-int analyzeverb(const Args& args);  // the static and searched value of a position
-int playverb(const Args& args);     // a game against the engine in the terminal
-int benchverb(const Args& args);    // the fixed search benchmark
+int showverb(const Args& args);      // the board, the FEN and the hash keys
+int movesverb(const Args& args);     // the legal moves
+int perftverb(const Args& args);     // leaf counts of the move tree
+int evalverb(const Args& args);      // the static evaluation, through the engine
+int configverb(const Args& args);    // the engine's settings
+int aboutverb(const Args& args);     // the engine's about text
+int moveverb(const Args& args);      // the engine's move in a position
+int analyzeverb(const Args& args);   // the static and searched value of a position
+int playverb(const Args& args);      // a game against the engine in the terminal
+int benchverb(const Args& args);     // the fixed search benchmark
 int dbgenverb(const Args& args);     // builds the endgame database
 int dbverifyverb(const Args& args);  // checks the endgame database
 int dbverb(const Args& args);        // the installed database: info, lookup

@@ -39,7 +39,7 @@ std::string verdict(int colour, int result, bool hasvalue, int value, const std:
         return std::string("The engine announces a loss: ") + sidename(other) + " wins with correct play.";
     if (result != TOLM_WIN && result != TOLM_LOSS)
         return "";
-    std::string text = std::string("The engine judges ") + sidename(result == TOLM_WIN ? colour : other) +
-                       " to be winning";
+    std::string text =
+        std::string("The engine judges ") + sidename(result == TOLM_WIN ? colour : other) + " to be winning";
     return hasvalue ? text + " (value " + std::to_string(value) + ")." : text + ".";
 }

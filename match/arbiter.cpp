@@ -7,17 +7,28 @@
 const char* endingname(Ending e)
 {
     switch (e) {
-    case Ending::None: return "unfinished";
-    case Ending::NoMoves: return "no moves";
-    case Ending::Repetition: return "threefold repetition";
-    case Ending::FortyMoves: return "40-move rule";
-    case Ending::Database: return "endgame database";
-    case Ending::MaxLength: return "maximum length";
-    case Ending::Crash: return "crash";
-    case Ending::Stall: return "stall";
-    case Ending::Illegal: return "illegal move";
-    case Ending::Time: return "loss on time";
-    case Ending::BadReply: return "bad reply";
+    case Ending::None:
+        return "unfinished";
+    case Ending::NoMoves:
+        return "no moves";
+    case Ending::Repetition:
+        return "threefold repetition";
+    case Ending::FortyMoves:
+        return "40-move rule";
+    case Ending::Database:
+        return "endgame database";
+    case Ending::MaxLength:
+        return "maximum length";
+    case Ending::Crash:
+        return "crash";
+    case Ending::Stall:
+        return "stall";
+    case Ending::Illegal:
+        return "illegal move";
+    case Ending::Time:
+        return "loss on time";
+    case Ending::BadReply:
+        return "bad reply";
     }
     return "?";
 }

@@ -86,8 +86,8 @@ std::string resulttable(const MatchResult& r, const MatchOptions& o)
 {
     long games = r.counts.wins + r.counts.draws + r.counts.losses;
     std::string t;
-    t += r.names[0] + " against " + r.names[1] + ": " + std::to_string(games) + " games in " +
-         duration(r.seconds) + (r.sprtstopped ? " (stopped by the SPRT)" : "") + "\n";
+    t += r.names[0] + " against " + r.names[1] + ": " + std::to_string(games) + " games in " + duration(r.seconds) +
+         (r.sprtstopped ? " (stopped by the SPRT)" : "") + "\n";
     t += "  wins " + std::to_string(r.counts.wins) + ", draws " + std::to_string(r.counts.draws) + ", losses " +
          std::to_string(r.counts.losses);
     if (games > 0)
@@ -109,7 +109,9 @@ std::string resulttable(const MatchResult& r, const MatchOptions& o)
         SprtState s = sprtstate(llr, b);
         t += format("  SPRT elo0 %.1f elo1 %.1f: LLR %.3f", o.elo0, o.elo1, llr) +
              format(", bounds (%.3f, %.3f): ", b.lower, b.upper) +
-             (s == SprtState::AcceptH1 ? "H1 accepted" : s == SprtState::AcceptH0 ? "H0 accepted" : "undecided") +
+             (s == SprtState::AcceptH1   ? "H1 accepted"
+              : s == SprtState::AcceptH0 ? "H0 accepted"
+                                         : "undecided") +
              "\n";
     }
     const char* kinds[FAULTKINDS] = {"crashes", "stalls", "illegal moves", "losses on time", "bad replies"};

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -196,8 +196,7 @@ bool Slot::startboth(std::string* error)
     for (int e = 0; e < 2; e++) {
         if (players_[e].running())
             continue;
-        PlayerPlace place{o.command,
-                          o.workfolder + "/slot" + std::to_string(index_) + (e == 0 ? "-a" : "-b"), cpus_};
+        PlayerPlace place{o.command, o.workfolder + "/slot" + std::to_string(index_) + (e == 0 ? "-a" : "-b"), cpus_};
         std::string why;
         if (!players_[e].start(o.engines[e], place, o.stall > 0 ? o.stall : 30.0, &why)) {
             *error = "engine " + std::string(e == 0 ? "A" : "B") + " (" + o.engines[e].path + "): " + why;
@@ -226,11 +225,15 @@ void Slot::fault(MatchGame* r, const GameState& g, int engine, const Reply& repl
     case ReplyKind::Crash:
         fault(r, g, engine, Ending::Crash, what + "the process ended (" + shown(reply.text) + ")");
         break;
-    case ReplyKind::Stall: fault(r, g, engine, Ending::Stall, what + reply.text); break;
+    case ReplyKind::Stall:
+        fault(r, g, engine, Ending::Stall, what + reply.text);
+        break;
     case ReplyKind::Stray:
         fault(r, g, engine, Ending::BadReply, what + "wrote '" + shown(reply.text) + "' before it was asked");
         break;
-    default: fault(r, g, engine, Ending::Illegal, what + "replied '" + shown(reply.text) + "'"); break;
+    default:
+        fault(r, g, engine, Ending::Illegal, what + "replied '" + shown(reply.text) + "'");
+        break;
     }
 }
 
@@ -317,8 +320,8 @@ bool Slot::play(MatchGame* r, std::string* error)
     for (int e = 0; e < 2; e++) {
         std::string extra = players_[e].stray();
         if (!extra.empty()) {
-            shared_.note("round " + std::to_string(r->round) + ": " + players_[e].name() + " wrote '" +
-                         shown(extra) + "' after its last reply; it is started afresh");
+            shared_.note("round " + std::to_string(r->round) + ": " + players_[e].name() + " wrote '" + shown(extra) +
+                         "' after its last reply; it is started afresh");
             players_[e].kill();
         }
     }
@@ -567,8 +570,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         for (const std::string& line : shared.loglines)
             lines += line + "\n";
         std::string kept = keepelsewhere(lines, ".log", o.keepfolder);
-        reasons.push_back(shared.failure() + (kept.empty() ? "; the log could not be kept anywhere"
-                                                           : "; the log is kept in " + kept));
+        reasons.push_back(shared.failure() +
+                          (kept.empty() ? "; the log could not be kept anywhere" : "; the log is kept in " + kept));
     }
     if (!reasons.empty()) {
         for (size_t i = 0; i < reasons.size(); i++)

@@ -14,37 +14,37 @@
 #include "notation/openings.h"
 
 struct MatchOptions {
-    std::array<EngineSpec, 2> engines;  // A and B
-    std::vector<Opening> openings;      // each is played twice
-    double movetime = 0.1;              // seconds a move, when there is no clock
+    std::array<EngineSpec, 2> engines;         // A and B
+    std::vector<Opening> openings;             // each is played twice
+    double movetime = 0.1;                     // seconds a move, when there is no clock
     double clockbase = 0, clockincrement = 0;  // a game clock when clockbase > 0
-    double timemargin = -1;             // seconds past the budget or the clock that lose; < 0: off
-    double stall = 0;                   // seconds without a reply that end the game; 0: from the budget
+    double timemargin = -1;                    // seconds past the budget or the clock that lose; < 0: off
+    double stall = 0;                          // seconds without a reply that end the game; 0: from the budget
     int concurrency = 1;
-    bool pin = true;                    // each slot's processes on one processor
-    int maxplies = 400;                 // the length limit, 0 for none
-    bool adjudicate = false;            // end games the endgame database covers
-    std::string adjudicatordata;        // the data folder whose db/ adjudicates
+    bool pin = true;              // each slot's processes on one processor
+    int maxplies = 400;           // the length limit, 0 for none
+    bool adjudicate = false;      // end games the endgame database covers
+    std::string adjudicatordata;  // the data folder whose db/ adjudicates
     bool sprt = false;
     double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
     std::string pdnpath = "match.pdn";
     std::string logpath = "match.log";
-    std::string keepfolder = ".";       // where games and log go when their files fail, before $TMPDIR
+    std::string keepfolder = ".";  // where games and log go when their files fail, before $TMPDIR
     std::string event = "tolm match";
-    std::string command;                // the tolm command, which runs library engines
-    std::string workfolder;             // each player's folder lives below it
-    bool status = true;                 // the live status line on standard error
-    MatchWatch* watch = nullptr;        // told every move and status line when set
+    std::string command;          // the tolm command, which runs library engines
+    std::string workfolder;       // each player's folder lives below it
+    bool status = true;           // the live status line on standard error
+    MatchWatch* watch = nullptr;  // told every move and status line when set
 };
 
 struct MatchGame {
     bool played = false;
-    int round = 0;         // 1-based, the order of the schedule
-    int opening = 0;       // index into the openings
-    bool ablack = true;    // engine A has black
+    int round = 0;       // 1-based, the order of the schedule
+    int opening = 0;     // index into the openings
+    bool ablack = true;  // engine A has black
     Verdict verdict;
-    int faulty = -1;       // 0 or 1: the engine whose fault ended the game
-    std::string detail;    // what the fault was, for the log and the PDN
+    int faulty = -1;     // 0 or 1: the engine whose fault ended the game
+    std::string detail;  // what the fault was, for the log and the PDN
     Position start{};
     int colour = BLACK;
     std::vector<Move> moves;
@@ -55,14 +55,14 @@ struct MatchGame {
 constexpr int FAULTKINDS = 5;
 
 struct MatchResult {
-    std::vector<MatchGame> games;  // in schedule order; unplayed ones when stopped early
-    GameCounts counts;              // engine A's
-    Pentanomial pairs;              // pairs whose two games are both done
+    std::vector<MatchGame> games;                         // in schedule order; unplayed ones when stopped early
+    GameCounts counts;                                    // engine A's
+    Pentanomial pairs;                                    // pairs whose two games are both done
     std::array<std::array<int, 2>, FAULTKINDS> faults{};  // [kind][engine]
     std::array<std::string, 2> names;
     bool sprtstopped = false;
     double seconds = 0;
-    bool enginefailed = false;      // the match could not go on: an engine would not start
+    bool enginefailed = false;  // the match could not go on: an engine would not start
 };
 
 // Plays the match; false with the reason when it could not be played (an

@@ -8,11 +8,11 @@
 #include <vector>
 
 struct LiveGame {
-    int round = 0;                  // 0: the slot has no game yet
-    std::string black, white;       // the engines' names
-    std::string start, fen;         // the opening's position and the position now
+    int round = 0;                   // 0: the slot has no game yet
+    std::string black, white;        // the engines' names
+    std::string start, fen;          // the opening's position and the position now
     std::vector<std::string> moves;  // in standard notation
-    std::string ending;             // how it ended, "" while it goes on
+    std::string ending;              // how it ended, "" while it goes on
 };
 
 class MatchWatch {

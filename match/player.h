@@ -11,10 +11,10 @@
 #include "process/childprocess.h"
 
 struct EngineSpec {
-    std::string path;                 // a library (.so) or a program
-    std::vector<std::string> args;    // a program's arguments
+    std::string path;               // a library (.so) or a program
+    std::vector<std::string> args;  // a program's arguments
     bool library = false;
-    std::string name;                 // for the PDN; empty: the engine's own
+    std::string name;                                          // for the PDN; empty: the engine's own
     std::vector<std::pair<std::string, std::string>> options;  // "set NAME VALUE" after the greeting
     // Library engines: the folder whose db/ and engines/ it sees, and
     // whether it sees the database there.
@@ -24,9 +24,9 @@ struct EngineSpec {
 
 // Where and how a player's process runs.
 struct PlayerPlace {
-    std::string command;  // the tolm command, which runs library engines
-    std::string folder;   // a folder of this player's own (settings, logs)
-    std::vector<int> cpus; // the processors it may run on; empty: any
+    std::string command;    // the tolm command, which runs library engines
+    std::string folder;     // a folder of this player's own (settings, logs)
+    std::vector<int> cpus;  // the processors it may run on; empty: any
 };
 
 // Move: a line came (for go, a move); Protocol: go got something else;
@@ -36,10 +36,10 @@ enum class ReplyKind { Move, Crash, Stall, Protocol, Stray };
 
 struct Reply {
     ReplyKind kind = ReplyKind::Protocol;
-    std::string text;    // the move as the engine wrote it, or what went wrong
-    double seconds = 0;  // wall time from request to reply
-    bool valued = false; // the reply carried the search's value
-    int value = 0;       // that value, from the mover's side
+    std::string text;     // the move as the engine wrote it, or what went wrong
+    double seconds = 0;   // wall time from request to reply
+    bool valued = false;  // the reply carried the search's value
+    int value = 0;        // that value, from the mover's side
 };
 
 class Player {

@@ -83,8 +83,7 @@ bool readlist(const std::string& list, bool white, Position* p, std::string* err
                 return false;
             }
             if (!king && (bit & (white ? ROW0 : ROW7))) {
-                *error = std::string("a ") + side + " man on square " + std::to_string(sq) +
-                         " would already be a king";
+                *error = std::string("a ") + side + " man on square " + std::to_string(sq) + " would already be a king";
                 return false;
             }
             (king ? kings : men) |= bit;
@@ -152,8 +151,7 @@ bool parsefen(const std::string& input, Position* p, int* colour, std::string* e
             return false;
     }
     if (std::popcount(p->wm | p->wk) > MAXPIECES || std::popcount(p->bm | p->bk) > MAXPIECES) {
-        *error = std::string(std::popcount(p->wm | p->wk) > MAXPIECES ? "white" : "black") +
-                 " has more than 12 pieces";
+        *error = std::string(std::popcount(p->wm | p->wk) > MAXPIECES ? "white" : "black") + " has more than 12 pieces";
         return false;
     }
     return true;

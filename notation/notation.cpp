@@ -166,8 +166,8 @@ std::string pathtext(const std::vector<int>& path)
 
 // Why text names none of the captures, with every full path that the side
 // could take: the ones it starts when it stops short, else all of them.
-std::string capturemissed(const Position& p, int colour, const std::vector<Move>& moves, const std::vector<int>& squares,
-                          const std::string& text)
+std::string capturemissed(const Position& p, int colour, const std::vector<Move>& moves,
+                          const std::vector<int>& squares, const std::string& text)
 {
     std::vector<std::vector<int>> paths;
     for (const Move& m : moves)
@@ -187,8 +187,7 @@ std::string capturemissed(const Position& p, int colour, const std::vector<Move>
 
 }  // namespace
 
-int findmove(const Position& p, int colour, const std::vector<Move>& moves, const std::string& text,
-             std::string* error)
+int findmove(const Position& p, int colour, const std::vector<Move>& moves, const std::string& text, std::string* error)
 {
     bool crosses = false;
     std::vector<int> squares = readsquares(text, &crosses);

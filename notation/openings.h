@@ -8,9 +8,9 @@
 #include "board/position.h"
 
 struct Opening {
-    std::string name;     // "9-13 21-17 5-9", a FEN, or the PDN game's Event
-    Position position;    // where the game starts
-    int colour;           // the side to move there
+    std::string name;   // "9-13 21-17 5-9", a FEN, or the PDN game's Event
+    Position position;  // where the game starts
+    int colour;         // the side to move there
 };
 
 // Reads a file of openings: lines of moves from the start position ("9-13

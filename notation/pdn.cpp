@@ -331,10 +331,11 @@ bool parsepdn(const std::string& text, std::vector<PdnGame>* games, std::string*
     bool open = false;  // the game has tags or moves
     size_t moves = 0;
     auto toomany = [&](bool move, int line, int column) {
-        std::string what = !move && games->size() >= MAXGAMES        ? std::to_string(MAXGAMES) + " games"
-                           : move && game.moves.size() >= MAXGAMEMOVES ? std::to_string(MAXGAMEMOVES) + " moves in a game"
-                           : move && moves >= MAXFILEMOVES             ? std::to_string(MAXFILEMOVES) + " moves"
-                                                                       : "";
+        std::string what = !move && games->size() >= MAXGAMES ? std::to_string(MAXGAMES) + " games"
+                           : move && game.moves.size() >= MAXGAMEMOVES
+                               ? std::to_string(MAXGAMEMOVES) + " moves in a game"
+                           : move && moves >= MAXFILEMOVES ? std::to_string(MAXFILEMOVES) + " moves"
+                                                           : "";
         return !what.empty() && !r.fail(line, column, "more than " + what + ", more than a PDN file here may hold");
     };
     bool begun = false;  // the game's first word is read

@@ -89,8 +89,8 @@ void Progress::draw(bool last)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     double fraction = static_cast<double>(d) / static_cast<double>(total_);
     double rate = seconds > 0 ? static_cast<double>(d) / seconds : 0;
-    std::string left = rate > 0 && !last ? formatduration(static_cast<double>(total_ - d) / rate) + " left"
-                                         : formatduration(seconds);
+    std::string left =
+        rate > 0 && !last ? formatduration(static_cast<double>(total_ - d) / rate) + " left" : formatduration(seconds);
     // Millions a second for a database, a count and a plain rate for the
     // slower work of a book.
     char speed[64];

@@ -21,9 +21,12 @@ int dbvaluefrom(const std::string& text)
 std::string failure(const Reply& r, const std::string& fen)
 {
     switch (r.kind) {
-    case ReplyKind::Crash: return "the engine ended at " + fen + " (" + r.text + ")";
-    case ReplyKind::Stall: return "the engine stalled at " + fen + ": " + r.text;
-    default: return "the engine replied '" + shown(r.text) + "' at " + fen;
+    case ReplyKind::Crash:
+        return "the engine ended at " + fen + " (" + r.text + ")";
+    case ReplyKind::Stall:
+        return "the engine stalled at " + fen + ": " + r.text;
+    default:
+        return "the engine replied '" + shown(r.text) + "' at " + fen;
     }
 }
 

@@ -18,17 +18,17 @@
 constexpr int LOOKUPPIECES = 8;
 
 struct GameRules {
-    int depth = 7;            // the search depth of every move
-    int maxplies = 400;       // the length limit, 0 for none
-    bool adjudicate = true;   // a position the database knows ends the game with its value
-    double limit = 120;       // seconds an engine may take over one reply
+    int depth = 7;           // the search depth of every move
+    int maxplies = 400;      // the length limit, 0 for none
+    bool adjudicate = true;  // a position the database knows ends the game with its value
+    double limit = 120;      // seconds an engine may take over one reply
 };
 
 struct GameOutcome {
     long number = 0;
     Verdict verdict;
-    int plies = 0;            // plies played from the opening's position
-    int searches = 0;         // go requests the engine answered
+    int plies = 0;     // plies played from the opening's position
+    int searches = 0;  // go requests the engine answered
     std::vector<PositionRecord> records;
 };
 
@@ -36,8 +36,7 @@ struct GameOutcome {
 // stalled, replied something that is not a legal move) or when stop was
 // raised (*error then empty).
 bool playselfplaygame(Player& player, const Opening& opening, const GameSetup& setup, long number,
-                      const GameRules& rules, const std::atomic<bool>& stop, GameOutcome* outcome,
-                      std::string* error);
+                      const GameRules& rules, const std::atomic<bool>& stop, GameOutcome* outcome, std::string* error);
 
 // The result for the side to move of a game won by winner (WHITE, BLACK,
 // or 0 for a draw): 1, 0 or -1.

@@ -134,8 +134,8 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
                           statepath + " or choose another --out");
         long size = lseek(fd, 0, SEEK_END);
         if (size < state->bytes)
-            return refuse(o.out + " is shorter than " + statepath + " says (" + std::to_string(size) +
-                          " bytes, not " + std::to_string(state->bytes) + ")");
+            return refuse(o.out + " is shorter than " + statepath + " says (" + std::to_string(size) + " bytes, not " +
+                          std::to_string(state->bytes) + ")");
         // Records past the last finished game, from a run stopped while it
         // wrote, go.
         if (ftruncate(fd, state->bytes) != 0 || lseek(fd, state->bytes, SEEK_SET) != state->bytes)
@@ -164,8 +164,7 @@ bool reached(const SelfplayOptions& o, const RunState& s)
     return o.games > 0 ? s.games >= o.games : s.positions >= o.positions;
 }
 
-std::string progressline(const SelfplayOptions& o, const RunState& s, long newpositions, long newgames,
-                         double elapsed)
+std::string progressline(const SelfplayOptions& o, const RunState& s, long newpositions, long newgames, double elapsed)
 {
     double rate = elapsed > 0 ? newpositions / elapsed : 0;
     std::ostringstream line;
@@ -193,8 +192,8 @@ std::string progressline(const SelfplayOptions& o, const RunState& s, long newpo
 std::string selfplaysettings(const SelfplayOptions& o, const std::string& engine)
 {
     std::ostringstream s;
-    s << "engine " << engine << " " << o.identity << ", depth " << o.rules.depth << ", random plies "
-      << o.randomplies << ", seed " << o.seed << ", max plies " << o.rules.maxplies << ", adjudicate "
+    s << "engine " << engine << " " << o.identity << ", depth " << o.rules.depth << ", random plies " << o.randomplies
+      << ", seed " << o.seed << ", max plies " << o.rules.maxplies << ", adjudicate "
       << (o.rules.adjudicate ? "on" : "off") << ", db " << (o.engine.database ? "on" : "off") << ", openings "
       << o.openings.size() << " " << deckdigest(o.openings) << ", options";
     for (const auto& [name, value] : o.engine.options)
@@ -242,7 +241,8 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
         return true;
     }
 
-    struct sigaction action {}, oldint{}, oldterm{}, oldhup{};
+    struct sigaction action {
+    }, oldint{}, oldterm{}, oldhup{};
     action.sa_handler = onsignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &oldint);

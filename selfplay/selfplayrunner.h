@@ -19,11 +19,11 @@ struct SelfplayOptions {
     int randomplies = 4;
     uint64_t seed = 1;
     int concurrency = 1;
-    std::string command;            // the tolm command, which runs the adapter
-    std::string workfolder;         // each slot's engine folder lives below it
-    std::string out;                // the position file; out + ".state" beside it
-    std::string identity;           // a digest of the engine library, part of the settings
-    bool progress = true;           // a progress line on standard error
+    std::string command;     // the tolm command, which runs the adapter
+    std::string workfolder;  // each slot's engine folder lives below it
+    std::string out;         // the position file; out + ".state" beside it
+    std::string identity;    // a digest of the engine library, part of the settings
+    bool progress = true;    // a progress line on standard error
 };
 
 struct SelfplaySummary {

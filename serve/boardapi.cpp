@@ -5,9 +5,9 @@
 #include "notation/fen.h"
 #include "notation/gamerecord.h"
 #include "notation/notation.h"
+#include "notation/openings.h"
 #include "notation/pdn.h"
 #include "notation/shown.h"
-#include "notation/openings.h"
 
 using nlohmann::json;
 
@@ -119,7 +119,8 @@ ApiAnswer gameanswer(const json& request)
     const Ply& now = game.record.now();
     json legal = json::array();
     for (const Move& m : squareorder(now.p, now.colour))
-        legal.push_back({{"move", movenotation(now.p, now.colour, m)}, {"paths", squarelists(movepaths(now.p, now.colour, m))}});
+        legal.push_back(
+            {{"move", movenotation(now.p, now.colour, m)}, {"paths", squarelists(movepaths(now.p, now.colour, m))}});
     std::string ending = game.record.ending();
     ApiAnswer a;
     a.body = {{"start", formatfen(game.record.plies.front().p, game.record.plies.front().colour)},
@@ -140,8 +141,8 @@ ApiAnswer pdnsave(const json& request)
     if (!readgame(request, &game, &error))
         return refusal(error);
     std::string black = "Black", white = "White", event;
-    if (!stringfield(request, "black", &black, &error, false) || !stringfield(request, "white", &white, &error, false) ||
-        !stringfield(request, "event", &event, &error, false))
+    if (!stringfield(request, "black", &black, &error, false) ||
+        !stringfield(request, "white", &white, &error, false) || !stringfield(request, "event", &event, &error, false))
         return refusal(error);
     if (!event.empty())
         game.record.tags.settag("Event", event);
@@ -169,7 +170,8 @@ ApiAnswer pdnload(const json& request)
     if (games.empty())
         return refusal("the PDN holds no game");
     if (number < 1 || number > static_cast<long>(games.size()))
-        return refusal("the PDN has no game " + std::to_string(number) + " (it holds " + std::to_string(games.size()) + ")");
+        return refusal("the PDN has no game " + std::to_string(number) + " (it holds " + std::to_string(games.size()) +
+                       ")");
     const PdnGame& g = games[number - 1];
     Position start;
     int colour;

@@ -66,19 +66,27 @@ bool readfen(const json& body, httplib::Response& res, std::string* fen)
 void sendask(httplib::Response& res, Ask ask, int job)
 {
     switch (ask) {
-    case Ask::Started: sendjson(res, 200, {{"job", job}}); break;
+    case Ask::Started:
+        sendjson(res, 200, {{"job", job}});
+        break;
     // One search at a time: the page waits for the running one or stops it.
-    case Ask::Busy: senderror(res, 409, "the engine is busy: stop the running search first"); break;
-    case Ask::Down: senderror(res, 503, "the engine is being started again; try once more"); break;
-    case Ask::Refused: senderror(res, 400, "refused"); break;
+    case Ask::Busy:
+        senderror(res, 409, "the engine is busy: stop the running search first");
+        break;
+    case Ask::Down:
+        senderror(res, 503, "the engine is being started again; try once more");
+        break;
+    case Ask::Refused:
+        senderror(res, 400, "refused");
+        break;
     }
 }
 
 json viewjson(const WorkerView& v)
 {
-    return {{"job", v.job},         {"kind", v.kind},   {"fen", v.fen},         {"busy", v.busy},
-            {"done", v.done},       {"report", v.report}, {"move", v.move},     {"verdict", v.verdict},
-            {"error", v.error},     {"event", v.event}, {"restarts", v.restarts}, {"name", v.name}};
+    return {{"job", v.job},     {"kind", v.kind},     {"fen", v.fen},           {"busy", v.busy},
+            {"done", v.done},   {"report", v.report}, {"move", v.move},         {"verdict", v.verdict},
+            {"error", v.error}, {"event", v.event},   {"restarts", v.restarts}, {"name", v.name}};
 }
 
 // The settings the page may change, with their ranges.
@@ -140,13 +148,11 @@ void BoardServer::routes()
         if (readbody(req, res, &body))
             sendanswer(res, pdnload(body));
     });
-    s.Get("/api/openings", [this](const httplib::Request&, httplib::Response& res) {
-        sendanswer(res, openingsanswer(settings_.deck));
-    });
+    s.Get("/api/openings",
+          [this](const httplib::Request&, httplib::Response& res) { sendanswer(res, openingsanswer(settings_.deck)); });
 
-    s.Get("/api/engine", [this](const httplib::Request&, httplib::Response& res) {
-        sendjson(res, 200, viewjson(worker_.view()));
-    });
+    s.Get("/api/engine",
+          [this](const httplib::Request&, httplib::Response& res) { sendjson(res, 200, viewjson(worker_.view())); });
     s.Post("/api/engine/go", [this](const httplib::Request& req, httplib::Response& res) {
         json body;
         std::string fen;
@@ -217,14 +223,15 @@ void BoardServer::routes()
         }
         if (value == body.end() || !value->is_number_integer() || value->get<long>() < setting->low ||
             value->get<long>() > setting->high) {
-            senderror(res, 400, std::string("\"value\" of ") + setting->name + " must be a whole number from " +
-                                    std::to_string(setting->low) + " to " + std::to_string(setting->high));
+            senderror(res, 400,
+                      std::string("\"value\" of ") + setting->name + " must be a whole number from " +
+                          std::to_string(setting->low) + " to " + std::to_string(setting->high));
             return;
         }
         std::string reply;
         bool known = false;
-        Ask a = worker_.command(std::string("set ") + setting->name + " " + std::to_string(value->get<long>()),
-                                &reply, &known);
+        Ask a = worker_.command(std::string("set ") + setting->name + " " + std::to_string(value->get<long>()), &reply,
+                                &known);
         if (a != Ask::Started) {
             sendask(res, a, 0);
             return;

@@ -15,18 +15,18 @@
 // What the page polls: the search running or last finished, and the
 // worker's own news.
 struct WorkerView {
-    int job = 0;              // the search's number, from 1; 0 before the first
-    std::string kind;         // "move" or "analyze"
-    std::string fen;          // the position searched
-    bool busy = false;        // a search or a command runs
-    bool done = false;        // job has finished
-    std::string report;       // the engine's report line, live while it runs
-    std::string move;         // a "move" job's move, "" when it made none
-    std::string verdict;      // win, loss, draw or unknown, from the mover's side
-    std::string error;        // why the job gave no answer
-    std::string event;        // the last restart, said for the page
+    int job = 0;          // the search's number, from 1; 0 before the first
+    std::string kind;     // "move" or "analyze"
+    std::string fen;      // the position searched
+    bool busy = false;    // a search or a command runs
+    bool done = false;    // job has finished
+    std::string report;   // the engine's report line, live while it runs
+    std::string move;     // a "move" job's move, "" when it made none
+    std::string verdict;  // win, loss, draw or unknown, from the mover's side
+    std::string error;    // why the job gave no answer
+    std::string event;    // the last restart, said for the page
     int restarts = 0;
-    std::string name;         // the engine's name
+    std::string name;  // the engine's name
 };
 
 enum class Ask { Started, Busy, Down, Refused };
@@ -61,9 +61,9 @@ private:
     std::thread reader_;
     bool quitting_ = false;
     WorkerView view_;
-    double deadline_ = 0;           // when a silent worker is given up, on the steady clock; 0: never
-    double watched_ = 0;            // when the view was last read
-    bool commandwaiting_ = false;   // a command's reply is due
+    double deadline_ = 0;          // when a silent worker is given up, on the steady clock; 0: never
+    double watched_ = 0;           // when the view was last read
+    bool commandwaiting_ = false;  // a command's reply is due
     std::string commandreply_;
     bool commanddone_ = false;
 

@@ -23,8 +23,14 @@ bool MatchServer::start(int port, const MatchWatch* watch, std::string* error)
         json games = json::array();
         int slot = 0;
         for (const LiveGame& g : watch->games())
-            games.push_back({{"slot", slot++},     {"round", g.round}, {"black", g.black}, {"white", g.white},
-                             {"start", g.start},   {"fen", g.fen},     {"moves", g.moves}, {"ending", g.ending}});
+            games.push_back({{"slot", slot++},
+                             {"round", g.round},
+                             {"black", g.black},
+                             {"white", g.white},
+                             {"start", g.start},
+                             {"fen", g.fen},
+                             {"moves", g.moves},
+                             {"ending", g.ending}});
         json body = {{"status", watch->statusline()}, {"finished", watch->finished()}, {"games", games}};
         res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
     });

@@ -54,8 +54,14 @@ def first(h1):
 def stack(h1):
     """One stack's arrays, in the file's order, after a first layer of
     width h1."""
-    return (("w2", "i1", (H2, h1)), ("b2", "<i4", (H2,)), ("w3", "i1", (H3, H2)), ("b3", "<i4", (H3,)),
-            ("w4", "i1", (H3,)), ("b4", "<i4", (1,)))
+    return (
+        ("w2", "i1", (H2, h1)),
+        ("b2", "<i4", (H2,)),
+        ("w3", "i1", (H3, H2)),
+        ("b3", "<i4", (H3,)),
+        ("w4", "i1", (H3,)),
+        ("b4", "<i4", (1,)),
+    )
 
 
 def nbytes(arrays):
@@ -74,8 +80,10 @@ def quantise(layers, outputscale):
     width h1 is w1's."""
     w1, b1, w2, b2, w3, b3, w4, b4 = [np.asarray(a, dtype=np.float64) for a in layers]
     buckets = len(w2)
+
     def r(a, scale, lo, hi, dtype):
         return np.clip(np.round(a * scale), lo, hi).astype(dtype)
+
     return {
         "w1": r(w1.T, ACTIVATION, -W1LIMIT * ACTIVATION, W1LIMIT * ACTIVATION, np.int16),  # [INPUTS][H1]
         "b1": r(b1, ACTIVATION, -B1LIMIT * ACTIVATION, B1LIMIT * ACTIVATION, np.int16),
@@ -96,8 +104,9 @@ def encode(q):
     buckets = q["buckets"]
     h1 = width(q)
     checkwidth(h1)
-    header = struct.pack("<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, h1, H2, H3, 1, ACTIVATION,
-                         WEIGHT, q["outputscale"])
+    header = struct.pack(
+        "<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, h1, H2, H3, 1, ACTIVATION, WEIGHT, q["outputscale"]
+    )
     if buckets > 1:
         header += struct.pack("<I", buckets)
     body = MAGIC + header
@@ -152,6 +161,7 @@ def read(path):
         a = np.frombuffer(data, dtype=dtype, count=n, offset=at).reshape(shape)
         at += n * np.dtype(dtype).itemsize
         return a
+
     for name, dtype, shape in first(h1):
         q[name] = take(dtype, shape)
     stacks = [{name: take(dtype, shape) for name, dtype, shape in stack(h1)} for _ in range(buckets)]

@@ -3,8 +3,20 @@ network's inputs, with numpy only."""
 import numpy as np
 
 MAGIC = b"TOLMPOS\0"
-RECORD = np.dtype([("bm", "<u4"), ("bk", "<u4"), ("wm", "<u4"), ("wk", "<u4"), ("side", "u1"), ("result", "i1"),
-                   ("value", "<i2"), ("db", "u1"), ("ply", "u1"), ("game", "<u2")])
+RECORD = np.dtype(
+    [
+        ("bm", "<u4"),
+        ("bk", "<u4"),
+        ("wm", "<u4"),
+        ("wk", "<u4"),
+        ("side", "u1"),
+        ("result", "i1"),
+        ("value", "<i2"),
+        ("db", "u1"),
+        ("ply", "u1"),
+        ("game", "<u2"),
+    ]
+)
 assert RECORD.itemsize == 24
 
 

@@ -79,13 +79,15 @@ class Net(torch.nn.Module):
         shifts them, with the gradient passed straight through each
         rounding, so that training fits the network the file will hold."""
         unit = netfile.ACTIVATION * netfile.WEIGHT
+
         def layer(l, x, wscale, bscale):
-            return torch.nn.functional.linear(x, onto(l.weight, wscale, torch.round),
-                                              onto(l.bias, bscale, torch.round))
+            return torch.nn.functional.linear(x, onto(l.weight, wscale, torch.round), onto(l.bias, bscale, torch.round))
+
         def activation(z):
             # The shift floors. The exact sum is a multiple of 1 / WEIGHT in
             # activation units, so a part of one below that is float error.
             return torch.clamp(onto(z, netfile.ACTIVATION, lambda t: torch.floor(t + 0.5 / netfile.WEIGHT)), 0, 1)
+
         x = torch.clamp(layer(self.l1, x, netfile.ACTIVATION, netfile.ACTIVATION), 0, 1)
         x = activation(self.pick(layer(self.l2, x, netfile.WEIGHT, unit), bucket, netfile.H2))
         x = activation(self.pick(layer(self.l3, x, netfile.WEIGHT, unit), bucket, netfile.H3))
@@ -104,11 +106,29 @@ class Net(torch.nn.Module):
         """The float layers as netfile.quantise takes them, the stacks with
         the bucket first."""
         b = self.buckets
-        t = [t.detach().double().numpy() for t in (self.l1.weight, self.l1.bias, self.l2.weight, self.l2.bias,
-                                                    self.l3.weight, self.l3.bias, self.l4.weight, self.l4.bias)]
-        return [t[0], t[1], t[2].reshape(b, netfile.H2, self.width), t[3].reshape(b, netfile.H2),
-                t[4].reshape(b, netfile.H3, netfile.H2), t[5].reshape(b, netfile.H3), t[6].reshape(b, netfile.H3),
-                t[7].reshape(b)]
+        t = [
+            t.detach().double().numpy()
+            for t in (
+                self.l1.weight,
+                self.l1.bias,
+                self.l2.weight,
+                self.l2.bias,
+                self.l3.weight,
+                self.l3.bias,
+                self.l4.weight,
+                self.l4.bias,
+            )
+        ]
+        return [
+            t[0],
+            t[1],
+            t[2].reshape(b, netfile.H2, self.width),
+            t[3].reshape(b, netfile.H2),
+            t[4].reshape(b, netfile.H3, netfile.H2),
+            t[5].reshape(b, netfile.H3),
+            t[6].reshape(b, netfile.H3),
+            t[7].reshape(b),
+        ]
 
     def initfrom(self, q):
         """The weights of a network file; a file of one bucket fills every
@@ -119,11 +139,15 @@ class Net(torch.nn.Module):
             raise ValueError("a network of %d buckets cannot start one of %d" % (q["buckets"], self.buckets))
         narrow = netfile.width(q)
         if narrow > self.width:
-            raise ValueError("a first layer of %d cannot start one of %d: a network can be widened, not narrowed" %
-                             (narrow, self.width))
+            raise ValueError(
+                "a first layer of %d cannot start one of %d: a network can be widened, not narrowed"
+                % (narrow, self.width)
+            )
+
         def stacks(name, rows):
             a = q[name].reshape(q["buckets"], rows, -1)
             return np.repeat(a, self.buckets // q["buckets"], axis=0).reshape(self.buckets * rows, -1)
+
         unit = netfile.ACTIVATION * netfile.WEIGHT
         with torch.no_grad():
             self.l1.weight[:narrow].copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
@@ -215,7 +239,7 @@ def evaluate(net, data, args):
     total, count = 0.0, 0
     with torch.no_grad():
         for start in range(0, len(data[0]), 65536):
-            batch = [t[start:start + 65536] for t in data]
+            batch = [t[start : start + 65536] for t in data]
             total += loss(net, batch, args).item() * len(batch[0])
             count += len(batch[0])
     net.train()
@@ -259,8 +283,9 @@ def writefixture(net, args, folder):
     ints = netfile.integer_output(q, x)
     buckets = netfile.bucket(netfile.pieces(x), q["buckets"])
     with open(os.path.join(folder, "expected.txt"), "w") as f:
-        f.write("# bm bk wm wk (hex), side (0 black, 1 white), the float model's score, the integer pass's, "
-                "the bucket\n")
+        f.write(
+            "# bm bk wm wk (hex), side (0 black, 1 white), the float model's score, the integer pass's, " "the bucket\n"
+        )
         for (bm, bk, wm, wk, side), fv, iv, b in zip(rows, floats, ints, buckets):
             f.write("%08x %08x %08x %08x %d %.4f %d %d\n" % (bm, bk, wm, wk, side, fv, iv, b))
     print("fixture: %d positions, largest float/integer gap %.2f" % (len(rows), np.max(np.abs(floats - ints))))
@@ -280,15 +305,29 @@ def main():
     a.add_argument("--valid", type=float, default=0.05, help="share of games kept for validation")
     a.add_argument("--seed", type=int, default=1)
     a.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1))
-    a.add_argument("--buckets", type=int, default=1,
-                   help="stacks after the first layer, by piece count (1 writes a version 1 file)")
-    a.add_argument("--width", type=int, default=netfile.H1,
-                   help="the first layer's neurons: a multiple of %d from %d to %d (default %d)" %
-                   (netfile.H1STEP, netfile.H1STEP, netfile.MAXH1, netfile.H1))
-    a.add_argument("--init", help="start from this network file's weights (one bucket, or as many as --buckets; "
-                   "as wide as --width, or narrower to widen it)")
-    a.add_argument("--quantised", action="store_true",
-                   help="train through the engine's integer pass, so that the file scores as the model")
+    a.add_argument(
+        "--buckets",
+        type=int,
+        default=1,
+        help="stacks after the first layer, by piece count (1 writes a version 1 file)",
+    )
+    a.add_argument(
+        "--width",
+        type=int,
+        default=netfile.H1,
+        help="the first layer's neurons: a multiple of %d from %d to %d (default %d)"
+        % (netfile.H1STEP, netfile.H1STEP, netfile.MAXH1, netfile.H1),
+    )
+    a.add_argument(
+        "--init",
+        help="start from this network file's weights (one bucket, or as many as --buckets; "
+        "as wide as --width, or narrower to widen it)",
+    )
+    a.add_argument(
+        "--quantised",
+        action="store_true",
+        help="train through the engine's integer pass, so that the file scores as the model",
+    )
     a.add_argument("--fixture", help="write a test fixture (network and expected outputs) into this folder")
     a.add_argument("--fixture-count", type=int, default=1000)
     args = a.parse_args()
@@ -299,8 +338,9 @@ def main():
     if not 1 <= args.buckets <= netfile.MAXBUCKETS:
         a.error("--buckets %d: 1 to %d" % (args.buckets, netfile.MAXBUCKETS))
     if not netfile.widthallowed(args.width):
-        a.error("--width %d: a multiple of %d from %d to %d" %
-                (args.width, netfile.H1STEP, netfile.H1STEP, netfile.MAXH1))
+        a.error(
+            "--width %d: a multiple of %d from %d to %d" % (args.width, netfile.H1STEP, netfile.H1STEP, netfile.MAXH1)
+        )
     net = Net(args.buckets, args.width, args.quantised)
     if args.init:
         try:
@@ -312,8 +352,11 @@ def main():
     if args.data:
         started = time.time()
         train, valid, seen = load(args.data, args.valid, args.seed, args.first)
-        print("positions: %d for training, %d for validation, %d left out as seen in training"
-              " (%.1f s to read)" % (len(train), len(valid), seen, time.time() - started), flush=True)
+        print(
+            "positions: %d for training, %d for validation, %d left out as seen in training"
+            " (%.1f s to read)" % (len(train), len(valid), seen, time.time() - started),
+            flush=True,
+        )
         traint, validt = tensors(train, args.buckets), tensors(valid, args.buckets)
         optimiser = torch.optim.Adam(net.parameters(), lr=args.lr)
         schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, max(args.epochs, 1))
@@ -324,7 +367,7 @@ def main():
             order = torch.randperm(len(traint[0]), generator=generator)
             total, count = 0.0, 0
             for start in range(0, len(order), args.batch):
-                index = order[start:start + args.batch]
+                index = order[start : start + args.batch]
                 batch = [t[index] for t in traint]
                 optimiser.zero_grad()
                 l = loss(net, batch, args)
@@ -334,8 +377,11 @@ def main():
                 total += l.item() * len(index)
                 count += len(index)
             schedule.step()
-            print("epoch %d  training loss %.6f  validation loss %.6f  %.1f s" %
-                  (epoch, total / max(count, 1), evaluate(net, validt, args), time.time() - started), flush=True)
+            print(
+                "epoch %d  training loss %.6f  validation loss %.6f  %.1f s"
+                % (epoch, total / max(count, 1), evaluate(net, validt, args), time.time() - started),
+                flush=True,
+            )
 
     if args.fixture:
         writefixture(net, args, args.fixture)

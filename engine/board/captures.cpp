@@ -182,8 +182,8 @@ int captures(const Position& p, Move* movelist, int* scores)
 
 int generatecaptures(const Position& p, Move* movelist, int* scores, int colour, int hashindex)
 {
-    int count = colour == BLACK ? captures<BLACK, SCORED>(p, movelist, scores)
-                                : captures<WHITE, SCORED>(p, movelist, scores);
+    int count =
+        colour == BLACK ? captures<BLACK, SCORED>(p, movelist, scores) : captures<WHITE, SCORED>(p, movelist, scores);
     addhashbonus(scores, hashindex);
     return count;
 }

@@ -22,18 +22,28 @@ int centreterms(uint32_t men, uint32_t kings, uint32_t from, uint32_t to)
 {
     int s = 0;
     if (men) {
-        if (to & OUTERCENTRE) s += 2;
-        if (from & OUTERCENTRE) s -= 2;
-        if (to & INNERCENTRE) s += 4;
-        if (from & INNERCENTRE) s -= 4;
+        if (to & OUTERCENTRE)
+            s += 2;
+        if (from & OUTERCENTRE)
+            s -= 2;
+        if (to & INNERCENTRE)
+            s += 4;
+        if (from & INNERCENTRE)
+            s -= 4;
     }
     if (kings) {
-        if (to & INNERCENTRE) s += 10;
-        else if (to & OUTERCENTRE) s += 5;
-        else if (to & BORDER) s -= 10;
-        if (from & INNERCENTRE) s -= 10;
-        else if (from & OUTERCENTRE) s -= 5;
-        else if (from & BORDER) s += 10;
+        if (to & INNERCENTRE)
+            s += 10;
+        else if (to & OUTERCENTRE)
+            s += 5;
+        else if (to & BORDER)
+            s -= 10;
+        if (from & INNERCENTRE)
+            s -= 10;
+        else if (from & OUTERCENTRE)
+            s -= 5;
+        else if (from & BORDER)
+            s += 10;
     }
     return s;
 }
@@ -54,10 +64,14 @@ void scoremoves(const Position& p, const Move* movelist, int* scores, int count)
         uint32_t from = (men | kings) & own, to = (men | kings) & ~own;
         int s = historybase(from, to);
         if (men) {
-            if (to & lastrow) s += 30;
-            else if (to & row6) s += 8;
-            else if (to & row5) s += 3;
-            if (from & backrank) s -= 12;
+            if (to & lastrow)
+                s += 30;
+            else if (to & row6)
+                s += 8;
+            else if (to & row5)
+                s += 3;
+            if (from & backrank)
+                s -= 12;
         }
         s += centreterms(men, kings, from, to);
         // Which side can capture once the move is made.

@@ -25,14 +25,14 @@ constexpr uint32_t squaremask(int square)
 }
 
 // Row masks and the square sets the generators and the ordering use.
-constexpr uint32_t ROW0 = 0x0000000F;          // squares 1-4, white promotes here
-constexpr uint32_t ROW7 = 0xF0000000;          // squares 29-32, black promotes here
+constexpr uint32_t ROW0 = 0x0000000F;  // squares 1-4, white promotes here
+constexpr uint32_t ROW7 = 0xF0000000;  // squares 29-32, black promotes here
 constexpr uint32_t EVENROWS = 0x0F0F0F0F;
 constexpr uint32_t ODDROWS = 0xF0F0F0F0;
-constexpr uint32_t CENTRE = 0x00666600;        // 10, 11, 14, 15, 18, 19, 22, 23
-constexpr uint32_t INNERCENTRE = 0x00042000;   // 15, 18
-constexpr uint32_t OUTERCENTRE = 0x00624600;   // the centre without 15 and 18
-constexpr uint32_t BORDER = 0xF181818F;        // 1-5, 12, 13, 20, 21, 28-32
+constexpr uint32_t CENTRE = 0x00666600;       // 10, 11, 14, 15, 18, 19, 22, 23
+constexpr uint32_t INNERCENTRE = 0x00042000;  // 15, 18
+constexpr uint32_t OUTERCENTRE = 0x00624600;  // the centre without 15 and 18
+constexpr uint32_t BORDER = 0xF181818F;       // 1-5, 12, 13, 20, 21, 28-32
 
 // The four diagonal neighbours of every set bit, whole word at once.
 constexpr uint32_t upright(uint32_t x)

@@ -15,8 +15,7 @@ BookEntry* booktable;
 int bookcount;
 char bookstatus[TEXTSIZE] = "no book (not loaded yet)";
 
-namespace
-{
+namespace {
 
 // A successor the book does not know.
 constexpr int NOENTRY = -2000;
@@ -29,9 +28,9 @@ constexpr int BROADFLOOR = -30;
 // A move of the position with what the book says of its successor.
 struct BookChoice {
     Move move;
-    int value; // the successor's book value from the mover's side, NOENTRY without one
-    int depth; // the successor's book depth plus the move
-    int order; // index in generation order
+    int value;  // the successor's book value from the mover's side, NOENTRY without one
+    int depth;  // the successor's book depth plus the move
+    int order;  // index in generation order
 };
 
 // The last entry in the window of the current keys counts: a later record
@@ -137,7 +136,7 @@ void choosebookmove(const Position& p, int colour, uint32_t info, int* value, in
     *index = chosen.order;
 }
 
-} // namespace
+}  // namespace
 
 void loadbook(char* text)
 {

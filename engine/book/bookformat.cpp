@@ -102,8 +102,7 @@ namespace {
 // Linear probing from each record's home slot, slot 0 kept for the
 // filler; the records go in a fixed order so the table is the same on
 // every run.
-bool place(const std::vector<BookRecord>& records, uint32_t n, std::vector<BookEntry>* table,
-           std::vector<bool>* used)
+bool place(const std::vector<BookRecord>& records, uint32_t n, std::vector<BookEntry>* table, std::vector<bool>* used)
 {
     table->assign(n, BookEntry{0, 0});
     used->assign(n, false);
@@ -139,7 +138,8 @@ bool layoutbook(const std::vector<BookRecord>& records, std::string* file, int* 
     });
     for (size_t i = 1; i < sorted.size(); i++)
         if (sorted[i].entry.lock == sorted[i - 1].entry.lock &&
-            bookside(sorted[i].entry.info) == bookside(sorted[i - 1].entry.info) && sorted[i].key == sorted[i - 1].key) {
+            bookside(sorted[i].entry.info) == bookside(sorted[i - 1].entry.info) &&
+            sorted[i].key == sorted[i - 1].key) {
             *error = "two records for one position";
             return false;
         }

@@ -30,16 +30,28 @@ constexpr uint32_t bookinfo(int move, int value, int side, int depth)
     return (static_cast<uint32_t>(move) & 63u) | ((static_cast<uint32_t>(value) & 0xfffu) << 6) |
            ((static_cast<uint32_t>(side) & 1u) << 18) | ((static_cast<uint32_t>(depth) & 0x3ffu) << 20);
 }
-constexpr int bookmoveindex(uint32_t info) { return static_cast<int>(info & 63u); }
+constexpr int bookmoveindex(uint32_t info)
+{
+    return static_cast<int>(info & 63u);
+}
 constexpr int bookvalue(uint32_t info)
 {
     int v = static_cast<int>((info >> 6) & 0xfffu);
     return v >= 2048 ? v - 4096 : v;
 }
-constexpr int bookside(uint32_t info) { return static_cast<int>((info >> 18) & 1u); }
-constexpr int bookdepth(uint32_t info) { return static_cast<int>((info >> 20) & 0x3ffu); }
+constexpr int bookside(uint32_t info)
+{
+    return static_cast<int>((info >> 18) & 1u);
+}
+constexpr int bookdepth(uint32_t info)
+{
+    return static_cast<int>((info >> 20) & 0x3ffu);
+}
 // The side bit of a colour (BLACK 2, WHITE 1).
-constexpr int booksideof(int colour) { return colour == 2 ? 0 : 1; }
+constexpr int booksideof(int colour)
+{
+    return colour == 2 ? 0 : 1;
+}
 // Values the 12 bits hold.
 constexpr int BOOKVALUEMIN = -2048, BOOKVALUEMAX = 2047;
 constexpr int BOOKDEPTHMAX = 1023;

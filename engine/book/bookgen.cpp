@@ -19,19 +19,18 @@
 #include "search/historycounts.h"
 #include "search/principalvariation.h"
 #include "search/rootsearch.h"
-#include "search/searchthreads.h"
 #include "search/searchcontrol.h"
+#include "search/searchthreads.h"
 #include "search/statistics.h"
 
-namespace
-{
+namespace {
 
 // Nobody else can raise the flag, and nobody reads the texts: a book builder
 // runs unattended.
 int bookgenplaynow;
 char bookgentext[TEXTSIZE];
 
-constexpr int LASTCOUNTER = 97; // the deepest iteration, at 384 quarter plies
+constexpr int LASTCOUNTER = 97;  // the deepest iteration, at 384 quarter plies
 
 // A move whose value is bounded this far below the iteration's best is not
 // worth an exact value.
@@ -82,7 +81,7 @@ void printsummary(const char* besttext, int counter, int best, double elapsedms,
     std::printf("\n%s", reporttext);
 }
 
-} // namespace
+}  // namespace
 
 void printboard(const Position& p)
 {

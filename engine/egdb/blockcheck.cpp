@@ -65,8 +65,8 @@ bool checkslice(const SliceKey& k, const DbSlice& s, FILE* fp, char* why, int si
         if (last ? got < want : got != want || end != DBBLOCKSIZE) {
             std::snprintf(why, static_cast<size_t>(size),
                           "block %i covers %llu positions of slice BASE%i,%i,%i,%i,%i,%i,%c, its index says %llu",
-                          s.firstblock + b, static_cast<unsigned long long>(got), k.nbm, k.nbk, k.nwm, k.nwk,
-                          k.bmrank, k.wmrank, k.side == 0 ? 'b' : 'w', static_cast<unsigned long long>(want));
+                          s.firstblock + b, static_cast<unsigned long long>(got), k.nbm, k.nbk, k.nwm, k.nwk, k.bmrank,
+                          k.wmrank, k.side == 0 ? 'b' : 'w', static_cast<unsigned long long>(want));
             return false;
         }
     }

@@ -10,8 +10,7 @@
 #include "platform/memory.h"
 #include "platform/pathseparator.h"
 
-namespace
-{
+namespace {
 std::atomic_flag cachelock = ATOMIC_FLAG_INIT;
 }
 
@@ -97,7 +96,8 @@ int dbpreload(char* text, int eightpieces)
         if (!fp)
             break;
         std::printf("\npreloading %i-piece db", n);
-        int full = dbfilebase[n - 2] < 0 ? 0 : preloadfile(fp, path, dbfilebase[n - 2], dbfileblocks[n - 2], false, text);
+        int full =
+            dbfilebase[n - 2] < 0 ? 0 : preloadfile(fp, path, dbfilebase[n - 2], dbfileblocks[n - 2], false, text);
         std::fclose(fp);
         if (full)
             return 1;
@@ -111,7 +111,8 @@ int dbpreload(char* text, int eightpieces)
             FILE* fp = opendbfile(path, "rb");
             if (!fp)
                 continue;
-            int full = dbfilebase[6 + f] < 0 ? 0 : preloadfile(fp, path, dbfilebase[6 + f], dbfileblocks[6 + f], true, text);
+            int full =
+                dbfilebase[6 + f] < 0 ? 0 : preloadfile(fp, path, dbfilebase[6 + f], dbfileblocks[6 + f], true, text);
             std::fclose(fp);
             if (full)
                 return 1;

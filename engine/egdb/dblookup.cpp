@@ -17,8 +17,8 @@ void logoverflow(const SliceKey& k, uint32_t index)
     FILE* f = fopenregular("dberr.txt", "a");
     if (!f)
         return;
-    std::fprintf(f, "db index overflow in bm %u bk %u wm %u wk %u bmrank %u wmrank %u index %u\n", k.nbm, k.nbk,
-                 k.nwm, k.nwk, k.bmrank, k.wmrank, index);
+    std::fprintf(f, "db index overflow in bm %u bk %u wm %u wk %u bmrank %u wmrank %u index %u\n", k.nbm, k.nbk, k.nwm,
+                 k.nwk, k.bmrank, k.wmrank, index);
     std::fclose(f);
 }
 

@@ -2,7 +2,7 @@
 // the data files store.
 #pragma once
 
-constexpr int DB_UNKNOWN = 0;    // not covered by the installed database
+constexpr int DB_UNKNOWN = 0;  // not covered by the installed database
 constexpr int DB_WIN = 1;
 constexpr int DB_LOSS = 2;
 constexpr int DB_DRAW = 3;

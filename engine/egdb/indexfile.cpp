@@ -93,8 +93,7 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             int pair = std::fscanf(fp, "%d/%d", &firstblock, &startbyte);
             if (pair < 2 && std::fgetc(fp) == EOF) {
                 std::printf("Bad line\n");
-                dbnote("%s line %i: no first block and start byte: the rest of the file is not read", path,
-                       lineat(fp));
+                dbnote("%s line %i: no first block and start byte: the rest of the file is not read", path, lineat(fp));
                 break;
             }
             laststartbyte = startbyte;
@@ -121,11 +120,12 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             // their block: such a slice is left out.
             bool fits = firstblock >= 0 && static_cast<long long>(blockbase) + firstblock + count <= maxblocks;
             if (!valid || !ascending || !inrange(startbyte, 1023) || !fits) {
-                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: %s", path, lineat(fp) - 1, nbm, nbk,
-                       nwm, nwk, bmrank, wmrank, sidecode,
-                       !valid ? "no such slice" : !ascending ? "block list out of order"
-                                                : !fits      ? "blocks beyond the database"
-                                                             : "start byte outside its block");
+                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: %s", path, lineat(fp) - 1, nbm, nbk, nwm,
+                       nwk, bmrank, wmrank, sidecode,
+                       !valid       ? "no such slice"
+                       : !ascending ? "block list out of order"
+                       : !fits      ? "blocks beyond the database"
+                                    : "start byte outside its block");
                 continue;
             }
             DbSlice& s = dbslices[nbm][nbk][nwm][nwk][bmrank][wmrank][side];
@@ -154,8 +154,8 @@ int parseindexfile(const char* path, int blockbase, int filenumber)
             if (next != EOF)
                 std::ungetc(next, fp);
             if (!valid) {
-                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: no such slice", path, lineat(fp), nbm,
-                       nbk, nwm, nwk, bmrank, wmrank, sidecode);
+                dbnote("%s line %i: slice BASE%i,%i,%i,%i,%i,%i,%c left out: no such slice", path, lineat(fp), nbm, nbk,
+                       nwm, nwk, bmrank, wmrank, sidecode);
                 continue;
             }
             DbSlice& s = dbslices[nbm][nbk][nwm][nwk][bmrank][wmrank][side];

@@ -66,8 +66,13 @@ inline int whiterank(uint32_t wm)
 
 inline SliceKey slicekey(const Position& p, int side)
 {
-    return {std::popcount(p.bm), std::popcount(p.bk), std::popcount(p.wm), std::popcount(p.wk),
-            blackrank(p.bm),     whiterank(p.wm),     side};
+    return {std::popcount(p.bm),
+            std::popcount(p.bk),
+            std::popcount(p.wm),
+            std::popcount(p.wk),
+            blackrank(p.bm),
+            whiterank(p.wm),
+            side};
 }
 
 // Positive when the lookup turns the board and exchanges the colours: white

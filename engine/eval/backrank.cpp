@@ -12,8 +12,7 @@ int8_t guardblack[256];
 int8_t backrankwhite[256];
 int8_t guardwhite[256];
 
-namespace
-{
+namespace {
 
 // 1 when the byte, taken from the bitboard at bit `low`, has a man on the
 // square.
@@ -64,7 +63,7 @@ int guard(int back, int support)
     return support == 0 ? 30 : support == 1 ? 35 : 40;
 }
 
-} // namespace
+}  // namespace
 
 void initbackranktables()
 {

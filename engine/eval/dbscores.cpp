@@ -9,11 +9,11 @@
 #include "eval/side.h"
 #include "eval/tempo.h"
 
-namespace
-{
+namespace {
 
 // From the view of the winner W.
-template <int W> int winscore(const Board& b)
+template <int W>
+int winscore(const Board& b)
 {
     using S = Side<W>;
     constexpr int L = W ^ 3;
@@ -48,7 +48,7 @@ template <int W> int winscore(const Board& b)
     return v > 0 ? v : 1;
 }
 
-} // namespace
+}  // namespace
 
 int dbwinevaluation(const Position& p, int colour)
 {

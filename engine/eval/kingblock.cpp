@@ -9,8 +9,7 @@
 #include "eval/positionalpass.h"
 #include "eval/side.h"
 
-namespace
-{
+namespace {
 
 // One side's free kings and the kings still to be scanned. Marking a king
 // toggles it, so a king marked twice is scanned after all.
@@ -41,7 +40,8 @@ static_assert(mirrorbits(TRAPPEDPAIRKINGS) == squares({4, 8}) && mirrorbits(squa
 // The side's kings trapped; returns the adjustment a. The kings on 31 and
 // 30 carry no value of their own: they stop counting as free and are left
 // out of the scan, which would otherwise charge them again.
-template <int C> int trapped(const Board& b, Kings& own)
+template <int C>
+int trapped(const Board& b, Kings& own)
 {
     using S = Side<C>;
     int a = 0;
@@ -80,7 +80,8 @@ constexpr Pattern DEFENCEOPEN = whitemen({30}) & blackkings({29}) & blackmen({22
 static_assert((blackmen({3}) & whitemen({12}) & whitekings({4}) & whitemen({8})) == mirror(DEFENCE29BY25));
 static_assert((blackmen({3}) & whitemen({12}) & whitekings({8}) & whitemen({11})) == mirror(DEFENCE25BY22));
 
-template <int C> int defenders(const Board& b, Kings& own)
+template <int C>
+int defenders(const Board& b, Kings& own)
 {
     using S = Side<C>;
     int v = 0;
@@ -120,7 +121,8 @@ static_assert((whitemen({31}) & blackpieces({24, 27, 28, 32})) == mirror(PRESSUR
 static_assert((whitemen({31}) & blackkings({32}) & blackmen({28})) == mirror(PRESSURE1));
 static_assert(mirrorbits(PRESSURE9KINGS) == squares({32, 28, 27}));
 
-template <int C> int pressure(const Board& b, Kings& opp, int& error)
+template <int C>
+int pressure(const Board& b, Kings& opp, int& error)
 {
     using S = Side<C>;
     int v = 0;
@@ -167,7 +169,8 @@ static_assert((whitemen({30}) & blackmen({21}) & blackkings({29}) & whitekings({
 static_assert(mirrorbits(DUELKINGS) == squares({29, 25, 22}) && mirrorbits(DUELATTACKERS) == squares({18, 17, 15, 14}));
 static_assert((whitemen({30}) & blackmen({21}) & blackmen({25})) == mirror(DUELMAN8));
 
-template <int C> int cornerduel(const Board& b, Kings& opp, int oppkingcount)
+template <int C>
+int cornerduel(const Board& b, Kings& opp, int oppkingcount)
 {
     using S = Side<C>;
     if (!has<C, DUEL>(b))
@@ -199,7 +202,8 @@ static_assert((whitemen({31}) & nowhitemen({28}) & whitekings({19}) & noblackmen
 static_assert(mirrorbits(UNSUPPORTEDKINGS) == squares({32, 28}));
 static_assert((mirror(UNSUPPORTEDKING) & blackmen({28})) == mirror(UNSUPPORTEDMAN));
 
-template <int C> int unsupported(const Board& b, Kings& opp, int oppkingcount)
+template <int C>
+int unsupported(const Board& b, Kings& opp, int oppkingcount)
 {
     using S = Side<C>;
     if (!has<C, UNSUPPORTED>(b))
@@ -233,7 +237,8 @@ constexpr Pattern HOLD22B = blackkings({22}) & whitemen({29}) & empty({25});
 
 constexpr int HOLDVALUE[3] = {0, 2, 10};
 
-template <int C> int holding(const Board& b)
+template <int C>
+int holding(const Board& b)
 {
     return HOLDVALUE[has<C, HOLD11A>(b) + has<C, HOLD11B>(b)] + HOLDVALUE[has<C, HOLD14A>(b) + has<C, HOLD14B>(b)] +
            HOLDVALUE[has<C, HOLD19A>(b) + has<C, HOLD19B>(b)] + HOLDVALUE[has<C, HOLD22A>(b) + has<C, HOLD22B>(b)];
@@ -241,7 +246,8 @@ template <int C> int holding(const Board& b)
 
 // Every king left in the scan set: a king that reaches no centre square or
 // few safe squares is worth less, and one with at most one is not free.
-template <int C> int mobility(const Board& b, Kings& own)
+template <int C>
+int mobility(const Board& b, Kings& own)
 {
     int v = 0;
     for (uint32_t scan = own.scan; scan; scan &= scan - 1) {
@@ -259,10 +265,11 @@ template <int C> int mobility(const Board& b, Kings& own)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 // The rule helpers are folded into the block: it runs at every leaf.
-template <class Terms> [[gnu::flatten]] int kingblock(const Board& b, PassState& st, Terms& terms)
+template <class Terms>
+[[gnu::flatten]] int kingblock(const Board& b, PassState& st, Terms& terms)
 {
     int s = 0;
     auto term = [&s, &terms](int t, int v) {

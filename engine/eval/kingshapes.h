@@ -17,7 +17,8 @@ constexpr uint32_t FARHALF = squares({17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27
 
 // Kings in the far half with two opposing men on the next two squares of a
 // diagonal toward their own back rank, the second off the edge.
-template <int COLOUR> inline int kingpairs(const Board& b)
+template <int COLOUR>
+inline int kingpairs(const Board& b)
 {
     using S = Side<COLOUR>;
     uint32_t men = S::oppmen(b);
@@ -28,7 +29,8 @@ template <int COLOUR> inline int kingpairs(const Board& b)
 
 // Opposing men on inner squares within two king steps of one of the side's
 // kings, whatever stands between.
-template <int COLOUR> inline int nearmen(const Board& b)
+template <int COLOUR>
+inline int nearmen(const Board& b)
 {
     using S = Side<COLOUR>;
     uint32_t one = neighbours(S::kings(b));
@@ -39,7 +41,8 @@ template <int COLOUR> inline int nearmen(const Board& b)
 // Squares where a king of the side, moved off `king`, would be taken at
 // once: an inner square next to an opposing piece that can jump over it
 // into a free square. Men jump only forward.
-template <int COLOUR> inline uint32_t attackedsquares(const Board& b, uint32_t free)
+template <int COLOUR>
+inline uint32_t attackedsquares(const Board& b, uint32_t free)
 {
     using S = Side<COLOUR>;
     uint32_t opp = S::oppmen(b) | S::oppkings(b);
@@ -51,7 +54,8 @@ template <int COLOUR> inline uint32_t attackedsquares(const Board& b, uint32_t f
 
 // The safe squares within three steps of the king (one bit), the king's
 // own square counted when it is safe itself.
-template <int COLOUR> inline uint32_t kingregion(const Board& b, uint32_t king)
+template <int COLOUR>
+inline uint32_t kingregion(const Board& b, uint32_t king)
 {
     uint32_t free = b.empty | king;
     uint32_t safe = free & ~attackedsquares<COLOUR>(b, free);

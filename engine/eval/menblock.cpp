@@ -10,8 +10,7 @@
 #include "eval/side.h"
 #include "eval/tempo.h"
 
-namespace
-{
+namespace {
 
 // A man on the side square 20 or 13 facing the men ahead of it.
 constexpr Pattern OUTPOST20HELD = blackmen({20}) & whitemen({24});
@@ -19,7 +18,8 @@ constexpr Pattern OUTPOST20OPEN = blackmen({20}) & empty({24});
 constexpr Pattern OUTPOST13HELD = blackmen({13}) & whitemen({17, 21});
 constexpr Pattern OUTPOST13OPEN = blackmen({13}) & empty({17, 21});
 
-template <int C> int outposts(const Board& b)
+template <int C>
+int outposts(const Board& b)
 {
     return 4 * has<C, OUTPOST20HELD>(b) - has<C, OUTPOST20OPEN>(b) + 4 * has<C, OUTPOST13HELD>(b) -
            has<C, OUTPOST13OPEN>(b);
@@ -31,7 +31,8 @@ constexpr Pattern EDGEFILE1 = blackmen({1, 5, 13});
 static_assert(whitemen({29, 21, 13}) == mirror(EDGEFILE4));
 static_assert(whitemen({32, 28, 20}) == mirror(EDGEFILE1));
 
-template <int C> int edgefiles(const Board& b)
+template <int C>
+int edgefiles(const Board& b)
 {
     return -2 * has<C, EDGEFILE4>(b) - 2 * has<C, EDGEFILE1>(b);
 }
@@ -44,7 +45,8 @@ constexpr Pattern RIGHTWING = blackmen({12, 16, 20}) & whitemen({19, 23, 24, 27}
 constexpr Pattern RIGHTWINGBARE = RIGHTWING & empty({4, 8, 11});
 constexpr uint32_t RIGHTWINGBACK = squares({4, 8, 11});
 
-template <int C> int formations(const Board& b, int w)
+template <int C>
+int formations(const Board& b, int w)
 {
     using S = Side<C>;
     int v = 0;
@@ -68,7 +70,8 @@ constexpr Pattern HOLD11 = blackmen({11, 12}) & whitemen({19, 20, 24}) & empty({
 constexpr Pattern HOLD13 = blackmen({13, 14}) & whitemen({21, 22, 25}) & empty({5, 9, 17, 23, 29});
 constexpr Pattern FILE5 = blackmen({5, 9, 13}) & whitemen({17, 21, 22});
 
-template <int C> int structure(const Board& b, int n)
+template <int C>
+int structure(const Board& b, int n)
 {
     using S = Side<C>;
     int v = 0;
@@ -131,7 +134,8 @@ static_assert((whitemen({32}) & blackmen({28}) & blackmen({20}) & empty({23})) =
 
 // The bonus o of the side; adds the side's change of tempo to m when
 // advancing still pays.
-template <int C> int contacts(const Board& b, const PassState& st, int& m)
+template <int C>
+int contacts(const Board& b, const PassState& st, int& m)
 {
     int o = 0;
     if (has<C, CONTACT3>(b)) {
@@ -156,15 +160,17 @@ constexpr Pattern FORWARDPOSTALONE = FORWARDPOST & nowhitemen({27, 31, 32});
 static_assert((whitemen({14}) & blackmen({5})) == mirror(FORWARDPOST));
 static_assert((whitemen({14}) & blackmen({5}) & noblackmen({1, 2, 6})) == mirror(FORWARDPOSTALONE));
 
-template <int C> int forwardpost(const Board& b)
+template <int C>
+int forwardpost(const Board& b)
 {
     return 5 * has<C, FORWARDPOST>(b) + 2 * has<C, FORWARDPOSTALONE>(b);
 }
 
-} // namespace
+}  // namespace
 
 // The rule helpers are folded into the block: it runs at every leaf.
-template <class Terms> [[gnu::flatten]] int menblock(const Board& b, int colour, PassState& st, Terms& terms)
+template <class Terms>
+[[gnu::flatten]] int menblock(const Board& b, int colour, PassState& st, Terms& terms)
 {
     int s = 0;
     auto term = [&s, &terms](int t, int v) {

@@ -15,7 +15,8 @@ constexpr uint32_t DIAMONDROOTS = squares({6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 1
 
 // Empty middle squares that a man of the side behind them could step onto
 // with the square beyond them empty too, on either diagonal.
-template <int COLOUR> inline int entries(const Board& b)
+template <int COLOUR>
+inline int entries(const Board& b)
 {
     using S = Side<COLOUR>;
     uint32_t men = S::men(b);
@@ -25,7 +26,8 @@ template <int COLOUR> inline int entries(const Board& b)
 
 // Men with men on both squares ahead and on the square two rows straight
 // ahead, and both squares behind empty.
-template <int COLOUR> inline int diamonds(const Board& b)
+template <int COLOUR>
+inline int diamonds(const Board& b)
 {
     using S = Side<COLOUR>;
     uint32_t men = S::men(b);

@@ -144,7 +144,8 @@ inline Board boardof(const Position& p)
 
 // The pattern is a template argument so that its masks are constants and
 // the checks of squares it does not name vanish.
-template <Pattern X> inline bool matches(const Board& b)
+template <Pattern X>
+inline bool matches(const Board& b)
 {
     return ((b.bm & X.notbm) | (b.bk & X.notbk) | (b.wm & X.notwm) | (b.wk & X.notwk) | (b.empty & X.notempty)) == 0;
 }

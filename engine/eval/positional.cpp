@@ -10,8 +10,7 @@
 #include "eval/positionalpass.h"
 #include "eval/tempo.h"
 
-namespace
-{
+namespace {
 
 // The home corner of each side's kings: a free king still there has not
 // yet gone to work.
@@ -74,7 +73,8 @@ int manup(const Board& b, PassState& st)
     return 0;
 }
 
-template <class Terms> int positionalpass(const Position& p, int colour, PassState& st, Terms& terms)
+template <class Terms>
+int positionalpass(const Position& p, int colour, PassState& st, Terms& terms)
 {
     Board b = boardof(p);
     st = PassState{};
@@ -115,7 +115,7 @@ template <class Terms> int positionalpass(const Position& p, int colour, PassSta
     return colour == BLACK ? s : -s;
 }
 
-} // namespace
+}  // namespace
 
 int positionalevaluation(const Position& p, int colour, int* error, int* halvescore)
 {

@@ -4,8 +4,7 @@
 #include "eval/positionalpass.h"
 #include "eval/side.h"
 
-namespace
-{
+namespace {
 
 // One row before crowning.
 constexpr uint32_t ROW6 = squares({25, 26, 27, 28});
@@ -73,7 +72,8 @@ struct Runaways {
     int score, count, breakthrough, direct;
 };
 
-template <int C> Runaways runaways(const Board& b, int colour, int P)
+template <int C>
+Runaways runaways(const Board& b, int colour, int P)
 {
     using S = Side<C>;
     int r6 = 6 * (4 - P), r5 = 5 * (4 - P), r4 = 4 * (3 - P);
@@ -112,7 +112,7 @@ template <int C> Runaways runaways(const Board& b, int colour, int P)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 // The rule helpers are folded into the block: it runs at every leaf.
 [[gnu::flatten]] int runawaymen(const Board& b, int colour, PassState& st)

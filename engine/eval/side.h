@@ -9,7 +9,8 @@
 #include "board/squares.h"
 #include "eval/pattern.h"
 
-template <int COLOUR> struct Side {
+template <int COLOUR>
+struct Side {
     static constexpr bool white = COLOUR == WHITE;
     static constexpr int other = COLOUR ^ 3;
     // Turns a value from this side's view into Black's.
@@ -33,7 +34,8 @@ template <int COLOUR> struct Side {
 };
 
 // Black's pattern X, or its mirror for White.
-template <int COLOUR, Pattern X> inline bool has(const Board& b)
+template <int COLOUR, Pattern X>
+inline bool has(const Board& b)
 {
     return matches<Side<COLOUR>::pattern(X)>(b);
 }

@@ -19,7 +19,8 @@ constexpr uint32_t ROWDIGIT2 = 0xFF00FF00;
 constexpr uint32_t ROWDIGIT4 = 0xFFFF0000;
 
 // Sum over the side's men of their row counted from its own back rank.
-template <int COLOUR> inline int tempo(uint32_t men)
+template <int COLOUR>
+inline int tempo(uint32_t men)
 {
     using S = Side<COLOUR>;
     return countbits(men & S::at(ROWDIGIT1)) + 2 * countbits(men & S::at(ROWDIGIT2)) +

@@ -11,9 +11,9 @@
 #include "search/hashtable.h"
 #include "search/historycounts.h"
 #include "search/rootsearch.h"
+#include "search/searchcontrol.h"
 #include "search/searchdriver.h"
 #include "search/searchthreads.h"
-#include "search/searchcontrol.h"
 #include "search/statistics.h"
 
 unsigned analysiscalls;

@@ -55,12 +55,12 @@ int dbinfocommand(char* text)
             std::snprintf(name, sizeof name, "db%i", f + 2);
         else
             eightpiecename(f - 6, "", name, sizeof name);
-        n += std::snprintf(text + n, TEXTSIZE - n, "%s: %i slices (%i of one value), %i blocks%s\n", name,
-                           slices[f], single[f], dbfileblocks[f], dbfp[f] ? "" : ", data file missing");
+        n += std::snprintf(text + n, TEXTSIZE - n, "%s: %i slices (%i of one value), %i blocks%s\n", name, slices[f],
+                           single[f], dbfileblocks[f], dbfp[f] ? "" : ", data file missing");
     }
     if (n < TEXTSIZE)
-        n += std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks",
-                           cacheblocks, cacheblocks / 1024, cached, total);
+        n += std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks", cacheblocks,
+                           cacheblocks / 1024, cached, total);
     // Every reason start-up gave: files skipped, slices left out.
     if (n < TEXTSIZE && *dbnotestext())
         std::snprintf(text + n, TEXTSIZE - n, "\n%.*s", notelength(), dbnotestext());
@@ -88,10 +88,17 @@ int dblookupcommand(const char* position, char* text)
                                         : "not covered: the side not to move has a capture pending";
     else if (pieces <= maxpieces) {
         switch (dblookup(p, colour == BLACK ? 0 : 1, 0)) {
-        case DB_WIN: answer = "win"; break;
-        case DB_LOSS: answer = "loss"; break;
-        case DB_DRAW: answer = "draw"; break;
-        default: break;
+        case DB_WIN:
+            answer = "win";
+            break;
+        case DB_LOSS:
+            answer = "loss";
+            break;
+        case DB_DRAW:
+            answer = "draw";
+            break;
+        default:
+            break;
         }
     }
     std::snprintf(text, TEXTSIZE, "%s", answer);

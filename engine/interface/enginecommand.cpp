@@ -100,8 +100,7 @@ int aboutcommand(const Words&, char* text)
                   "Tolm %s\n%s\n\nrecompiled for 64 bit March 2021\n\nUsing %i-piece databases\nUsing %i MB for "
                   "database cache\nUsing %i MB for the hashtable\nEvaluation: %s (%s)\n\nCompile options:%s%s%s%s",
                   versionstring, CREDITS, maxpieces, cacheblocks / 1024, hashsize, evaluationname(), networkstatus,
-                  "\n    - ETC", "\n    - MTD",
-                  "\n    - IID", "\n    - XPV");
+                  "\n    - ETC", "\n    - MTD", "\n    - IID", "\n    - XPV");
     return 1;
 }
 
@@ -229,8 +228,7 @@ int setthreads(const Words& words, char* text)
             asksearchthreads(threadsetting);
         saved = savesetting(THREADSVALUE, threadsetting);
     }
-    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", threadsetting,
-                  saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
+    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", threadsetting, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;
 }
 

@@ -8,9 +8,9 @@
 #include "book/book.h"
 #include "egdb/database.h"
 #include "eval/evaluation.h"
+#include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "net/network.h"
-#include "interface/settings.h"
 #include "search/hashtable.h"
 #include "search/searchthreads.h"
 

@@ -10,15 +10,14 @@
 // x86-64), the first layer comes in an AVX2 version as well; elsewhere, the
 // Windows build included, the plain one serves. The sanitizers' run-times
 // start after the loader has picked, too late for instrumented pickers.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) &&                           \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define NETCLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NETCLONES
 #endif
 
-namespace
-{
+namespace {
 
 uint32_t reversed(uint32_t x)
 {
@@ -29,7 +28,7 @@ uint32_t reversed(uint32_t x)
     return (x >> 16) | (x << 16);
 }
 
-} // namespace
+}  // namespace
 
 void netplanes(const Position& p, int colour, uint32_t planes[4])
 {
@@ -46,8 +45,7 @@ void netplanes(const Position& p, int colour, uint32_t planes[4])
     }
 }
 
-namespace
-{
+namespace {
 
 // The first layer's sums over a width fixed at compile time (H), which
 // lets the compiler keep them in registers and unroll the adds, or over
@@ -89,7 +87,7 @@ NETCLONES void accumulateany(const Network& net, const uint32_t planes[4], int16
     accumulaterows<0>(net, planes, acc);
 }
 
-} // namespace
+}  // namespace
 
 void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NETMAXH1])
 {
@@ -129,8 +127,8 @@ int netevaluate(const Network& net, const Position& p, int colour)
     netplanes(p, colour, planes);
     alignas(64) int16_t acc[NETMAXH1];
     netaccumulate(net, planes, acc);
-    int pieces = std::popcount(planes[0]) + std::popcount(planes[1]) + std::popcount(planes[2]) +
-                 std::popcount(planes[3]);
+    int pieces =
+        std::popcount(planes[0]) + std::popcount(planes[1]) + std::popcount(planes[2]) + std::popcount(planes[3]);
     int64_t out = netoutput(net, net.stacks[netbucket(pieces, net.buckets)], acc);
     int64_t unit = static_cast<int64_t>(net.activationscale) * net.weightscale;
     return static_cast<int>(out * net.outputscale / unit);

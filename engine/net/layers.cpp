@@ -5,8 +5,7 @@
 #include <immintrin.h>
 #endif
 
-namespace
-{
+namespace {
 
 inline int32_t clipped(int32_t v, int32_t top)
 {
@@ -82,7 +81,7 @@ const int useavx2 = 0;
 
 #endif
 
-} // namespace
+}  // namespace
 
 void netclipplain(const int16_t* acc, int count, int top, uint8_t* in)
 {

@@ -4,8 +4,7 @@
 #include "eval/evaluation.h"
 #include "net/inference.h"
 
-namespace
-{
+namespace {
 
 constexpr int NETLIMIT = 1898;
 // The network's uncertainty, for the search's reductions: a margin this much
@@ -13,7 +12,7 @@ constexpr int NETLIMIT = 1898;
 // against twice as much.
 constexpr int NETERROR = 32;
 
-} // namespace
+}  // namespace
 
 int netevaluation(const Network& net, const Position& p, int colour, int* error)
 {

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 uint32_t crctable[256];
 int crcready;
@@ -45,7 +44,7 @@ int refuse(char* reason, int reasonsize, const char* text)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t netchecksum(const unsigned char* data, size_t size)
 {
@@ -74,8 +73,8 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
         return refuse(reason, reasonsize, "truncated: shorter than the header");
     uint32_t inputs = r.u32(), h1 = r.u32(), h2 = r.u32(), h3 = r.u32(), outputs = r.u32();
     if (inputs != NETINPUTS || h2 != NETH2 || h3 != NETH3 || outputs != 1) {
-        std::snprintf(reason, reasonsize, "layer sizes %u-%u-%u-%u-%u, this engine's are %d-H1-%d-%d-1", inputs, h1,
-                      h2, h3, outputs, NETINPUTS, NETH2, NETH3);
+        std::snprintf(reason, reasonsize, "layer sizes %u-%u-%u-%u-%u, this engine's are %d-H1-%d-%d-1", inputs, h1, h2,
+                      h3, outputs, NETINPUTS, NETH2, NETH3);
         return 0;
     }
     if (!netwidthallowed(h1)) {
@@ -99,8 +98,7 @@ int parsenetwork(const unsigned char* data, size_t size, Network* net, char* rea
     size_t expected = version == NETVERSION ? netfilebytes1(width) : netfilebytes(static_cast<int>(buckets), width);
     char against[64];
     if (version == NETVERSIONBUCKETS)
-        std::snprintf(against, sizeof against, " for %u bucket%s of width %d", buckets, buckets == 1 ? "" : "s",
-                      width);
+        std::snprintf(against, sizeof against, " for %u bucket%s of width %d", buckets, buckets == 1 ? "" : "s", width);
     else
         std::snprintf(against, sizeof against, " for width %d", width);
     if (size < expected) {

@@ -51,11 +51,11 @@ struct NetStack {
 
 // The integer model as the file holds it.
 struct Network {
-    int32_t activationscale; // 1.0 of an activation, in accumulator units (127)
-    int32_t weightscale;     // 1.0 of a later layer's weight (64)
-    int32_t outputscale;     // engine units for an output of 1.0
-    int32_t buckets;         // stacks in use, 1 to NETMAXBUCKETS
-    int32_t h1;              // the first layer's width
+    int32_t activationscale;  // 1.0 of an activation, in accumulator units (127)
+    int32_t weightscale;      // 1.0 of a later layer's weight (64)
+    int32_t outputscale;      // engine units for an output of 1.0
+    int32_t buckets;          // stacks in use, 1 to NETMAXBUCKETS
+    int32_t h1;               // the first layer's width
     // The first layer's rows packed with the width, as the file holds
     // them: input i's row starts at w1 + i * h1.
     alignas(64) int16_t w1[NETINPUTS * NETMAXH1];

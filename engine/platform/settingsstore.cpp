@@ -23,8 +23,8 @@ int opensettingskey(const char* key, int* created)
     char keyclass[] = "VA_Key";
     HKEY handle;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, keyclass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &handle, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, keyclass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &handle,
+                        &disposition) != ERROR_SUCCESS)
         return 0;
     openkey = handle;
     keyopen = 1;
@@ -46,8 +46,8 @@ int readsettingvalue(const char* name, int* value)
 int writesettingvalue(const char* name, int value)
 {
     DWORD data = static_cast<DWORD>(value);
-    return keyopen && RegSetValueExA(openkey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                                     sizeof data) == ERROR_SUCCESS;
+    return keyopen && RegSetValueExA(openkey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+                          ERROR_SUCCESS;
 }
 
 int addsettingvalue(const char* name, int value)

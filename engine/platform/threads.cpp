@@ -6,8 +6,7 @@
 
 static_assert(sizeof(SRWLOCK) <= sizeof(Lock) && sizeof(CONDITION_VARIABLE) <= sizeof(Signal));
 
-namespace
-{
+namespace {
 
 struct Start {
     void (*body)(void*);
@@ -32,7 +31,7 @@ CONDITION_VARIABLE* cv(Signal* signal)
     return reinterpret_cast<CONDITION_VARIABLE*>(signal->space);
 }
 
-} // namespace
+}  // namespace
 
 int startthread(void (*body)(void*), void* argument, ThreadHandle* thread)
 {
@@ -108,8 +107,7 @@ int processorcount()
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(Lock) && sizeof(pthread_cond_t) <= sizeof(Signal));
 
-namespace
-{
+namespace {
 
 struct Start {
     void (*body)(void*);
@@ -134,7 +132,7 @@ pthread_cond_t* cond(Signal* signal)
     return reinterpret_cast<pthread_cond_t*>(signal->space);
 }
 
-} // namespace
+}  // namespace
 
 int startthread(void (*body)(void*), void* argument, ThreadHandle* thread)
 {

@@ -31,7 +31,7 @@ void initsignal(Signal* signal);
 // Gives the lock up while waiting and holds it again on return; a wake-up
 // may come without a raise, so callers wait in a loop on their condition.
 void waitsignal(Signal* signal, Lock* lock);
-void raisesignal(Signal* signal); // wakes every waiter
+void raisesignal(Signal* signal);  // wakes every waiter
 
 // The processors the system reports, at least 1.
 int processorcount();

@@ -12,8 +12,8 @@
 #include "search/leafevaluation.h"
 #include "search/moveloop.h"
 #include "search/searchcontrol.h"
-#include "search/searchthreads.h"
 #include "search/searchnode.h"
+#include "search/searchthreads.h"
 #include "search/statistics.h"
 
 int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uint32_t* killer, int coarsedebt,

@@ -2,8 +2,7 @@
 
 #include "board/captures.h"
 
-namespace
-{
+namespace {
 
 // Plays three captures in turn from p, the opponent first; false as soon as
 // a side has anything but exactly one.
@@ -21,7 +20,7 @@ bool singlecaptures(Position* p, int colour)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int forcedmove(const Position& p, int colour)
 {

@@ -8,7 +8,7 @@
 #include "search/searchthreads.h"
 
 HashEntry* hashtable;
-int hashentries = 4194304; // 32 MB
+int hashentries = 4194304;  // 32 MB
 
 int allocatehashtable()
 {

@@ -9,11 +9,11 @@
 #include "board/position.h"
 
 struct alignas(8) HashEntry {
-    uint32_t lock; // hashlock of the stored position; 0 marks an empty slot
-    uint32_t info; // best move index, value, side to move, pv mark, depth, bound
+    uint32_t lock;  // hashlock of the stored position; 0 marks an empty slot
+    uint32_t info;  // best move index, value, side to move, pv mark, depth, bound
 };
 
-extern HashEntry* hashtable; // hashentries + 2 slots
+extern HashEntry* hashtable;  // hashentries + 2 slots
 
 // Search threads share the table, so an entry is read and written whole:
 // half of one thread's entry with half of another's would pass for valid.
@@ -27,7 +27,7 @@ inline void storeentry(HashEntry& e, HashEntry value)
 {
     std::atomic_ref<HashEntry>(e).store(value, std::memory_order_relaxed);
 }
-extern int hashentries;      // a power of two: the slot mask is hashentries - 1
+extern int hashentries;  // a power of two: the slot mask is hashentries - 1
 
 // Allocates hashtable for hashentries, unless a resize made it already;
 // returns 0 when memory is short.

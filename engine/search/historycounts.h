@@ -11,7 +11,7 @@
 // [from bit][to bit]: each search thread counts its own, the host's thread
 // in a table of the library's.
 extern PERTHREAD uint32_t (*historycounts)[32];
-extern PERTHREAD uint32_t hashstores; // stores made in the current search
+extern PERTHREAD uint32_t hashstores;  // stores made in the current search
 
 using HistoryTable = uint32_t[32][32];
 

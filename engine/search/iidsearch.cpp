@@ -79,8 +79,8 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
     }
 
     int bestindex;
-    int best = searchmoves(p, movelist, scores, count, g, colour, nodealpha, beta, beta, capture, coarsedebt,
-                           finedebt, &bestindex);
+    int best = searchmoves(p, movelist, scores, count, g, colour, nodealpha, beta, beta, capture, coarsedebt, finedebt,
+                           &bestindex);
     finishnode(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex, killer);
     return bestindex;
 }

@@ -9,8 +9,7 @@
 #include "interface/textbuffer.h"
 #include "search/hashtable.h"
 
-namespace
-{
+namespace {
 
 // The entry of the current position with colour to move, or null. An empty
 // home slot ends the search for it.
@@ -27,12 +26,12 @@ HashEntry* findentry(int colour)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void getpv(const Position& p, char* text, int colour)
 {
     constexpr int SHOWN = 8;
-    constexpr int STEPS = 99; // a cycle of stored moves is followed this far
+    constexpr int STEPS = 99;  // a cycle of stored moves is followed this far
     Position q = p;
     int side = colour;
     computehashkeys(q);

@@ -19,6 +19,7 @@ void writereport(int depth, double elapsed, const char* valuetext, const char* p
     int knps = speed < INT_MAX ? static_cast<int>(speed) : INT_MAX;
     double leafdepth = static_cast<double>(leafplysum) / (static_cast<double>(leafcount) + 0.01);
     double dbshare = 100.0 * static_cast<double>(dbhits) / (static_cast<double>(dbhits + dbunknown) + 1);
-    std::snprintf(reporttext, TEXTSIZE, "depth %i/%i/%.1f  time %.2fs  %s  nodes %" PRIu64 "  %ikN/s  db %.0f%c  eval %s  %s",
-                  depth / 4, maxply, leafdepth, elapsed, valuetext, total, knps, dbshare, '%', evaluationname(), pvtext);
+    std::snprintf(reporttext, TEXTSIZE,
+                  "depth %i/%i/%.1f  time %.2fs  %s  nodes %" PRIu64 "  %ikN/s  db %.0f%c  eval %s  %s", depth / 4,
+                  maxply, leafdepth, elapsed, valuetext, total, knps, dbshare, '%', evaluationname(), pvtext);
 }

@@ -6,10 +6,10 @@
 #include "board/position.h"
 
 // Every search thread keeps a list of its own.
-extern constinit thread_local Move rootmoves[MAXMOVES]; // the root moves in their current order
+extern constinit thread_local Move rootmoves[MAXMOVES];  // the root moves in their current order
 extern constinit thread_local int rootcount;
-extern constinit thread_local Position rootposition; // the position rootmoves was last used for
-extern constinit thread_local int rootlistvalid;     // nonzero: rootmoves may be reused for rootposition
+extern constinit thread_local Position rootposition;  // the position rootmoves was last used for
+extern constinit thread_local int rootlistvalid;      // nonzero: rootmoves may be reused for rootposition
 
 // Builds rootmoves for p: its captures in generation order, else its quiet
 // moves by descending ordering score with the first generated move first.

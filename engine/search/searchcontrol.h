@@ -6,12 +6,12 @@
 
 #include "platform/perthread.h"
 
-extern char* reporttext;  // report lines of the search, TEXTSIZE characters
-extern PERTHREAD int* playnowflag; // nonzero: stop thinking and move; each thread watches its own
-extern double timebudget; // seconds; the deepening stops once half has passed
-extern double timelimit;  // seconds; the search itself stops past it
-extern double starttime;  // clock reading (ms) taken before the first iteration
-extern int analysismode;  // 0 during a move request: only then is the clock watched
+extern char* reporttext;            // report lines of the search, TEXTSIZE characters
+extern PERTHREAD int* playnowflag;  // nonzero: stop thinking and move; each thread watches its own
+extern double timebudget;           // seconds; the deepening stops once half has passed
+extern double timelimit;            // seconds; the search itself stops past it
+extern double starttime;            // clock reading (ms) taken before the first iteration
+extern int analysismode;            // 0 during a move request: only then is the clock watched
 
 // The host may raise the flag from another thread at any moment, so it is
 // read and written as an atomic int; relaxed accesses cost a plain load or

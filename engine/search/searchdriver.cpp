@@ -22,8 +22,7 @@
 #include "search/searchthreads.h"
 #include "search/statistics.h"
 
-namespace
-{
+namespace {
 
 // The book's move for the root, if the book knows the position and names a
 // move the root has.
@@ -80,7 +79,7 @@ int deepenfrom(const Position& root, int colour, int mode, int depthlimit, int f
     }
 }
 
-} // namespace
+}  // namespace
 
 int iterate(const Position& root, int colour, int mode, int depthlimit, int forced, Move* play)
 {

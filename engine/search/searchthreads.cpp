@@ -19,15 +19,14 @@
 int searchthreadcount = 1;
 int helpersrunning;
 
-namespace
-{
+namespace {
 
 // One helper's search state beside its thread; the node count sits on a
 // cache line of its own, since the helper writes it as it searches.
 struct Helper {
     ThreadHandle thread;
-    int number; // 1, 2, ...: odd ones search a ply deeper
-    unsigned seen; // the last job generation taken
+    int number;     // 1, 2, ...: odd ones search a ply deeper
+    unsigned seen;  // the last job generation taken
     Position record[HISTORYSIZE];
     HistoryTable counts;
     alignas(64) std::atomic<uint64_t> nodes;
@@ -38,13 +37,13 @@ enum Job { JOB_SEARCH, JOB_CLEAR, JOB_EXIT };
 // The pool: the lock guards every field below it, which the requesting
 // thread writes only while the helpers are idle.
 Lock poollock;
-Signal wakeup;   // a new job
-Signal finished; // the last busy helper is done
+Signal wakeup;    // a new job
+Signal finished;  // the last busy helper is done
 Helper* helpers[MAXTHREADS];
 int helpercount;
 int job;
 unsigned generation;
-int busy; // helpers still at the current job
+int busy;  // helpers still at the current job
 
 Position jobroot;
 int jobcolour;
@@ -189,7 +188,7 @@ struct PoolEnd {
     }
 } poolend;
 
-} // namespace
+}  // namespace
 
 int setsearchthreads(int threads)
 {

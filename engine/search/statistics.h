@@ -12,10 +12,10 @@
 #include "egdb/dbstatistics.h"
 #include "platform/perthread.h"
 
-extern PERTHREAD uint64_t nodes;     // root and alpha-beta nodes
-extern PERTHREAD int64_t leafcount;  // static evaluations and ply-limit cut-offs
-extern PERTHREAD int64_t leafplysum; // sum of the plies of those leaves
-extern PERTHREAD int maxply;         // deepest ply reached by alpha-beta
+extern PERTHREAD uint64_t nodes;      // root and alpha-beta nodes
+extern PERTHREAD int64_t leafcount;   // static evaluations and ply-limit cut-offs
+extern PERTHREAD int64_t leafplysum;  // sum of the plies of those leaves
+extern PERTHREAD int maxply;          // deepest ply reached by alpha-beta
 
 // A new search: no nodes, no database lookups, at the root.
 void clearstatistics();

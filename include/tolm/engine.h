@@ -29,14 +29,14 @@ extern "C" {
 #define TOLM_UNKNOWN 3
 
 /* getmove request flags. */
-#define TOLM_NEWGAME 1    /* the game record starts afresh */
-#define TOLM_EXACTTIME 2  /* the hard time limit equals the budget */
-#define TOLM_SHORTTIME 4  /* a quarter of the budget, hard limit at 0.6 */
+#define TOLM_NEWGAME 1   /* the game record starts afresh */
+#define TOLM_EXACTTIME 2 /* the hard time limit equals the budget */
+#define TOLM_SHORTTIME 4 /* a quarter of the budget, hard limit at 0.6 */
 
 /* Sizes of the text buffers the host passes. The engine never writes more,
  * NUL included. */
-#define TOLM_TEXTSIZE 1024  /* getmove's report buffer */
-#define TOLM_REPLYSIZE 1024 /* enginecommand's reply buffer */
+#define TOLM_TEXTSIZE 1024   /* getmove's report buffer */
+#define TOLM_REPLYSIZE 1024  /* enginecommand's reply buffer */
 #define TOLM_COMMANDSIZE 256 /* enginecommand reads at most this much of a command */
 
 /* The longest time budget a request is given, in seconds: a larger one (or
@@ -56,8 +56,8 @@ typedef struct TolmPosition {
 typedef int TolmBoard[8][8];
 
 /* Thinks for about maxtime seconds and plays a move on board for color. */
-typedef int (*tolm_getmove_fn)(TolmBoard board, int color, double maxtime, char str[TOLM_TEXTSIZE],
-                               int* playnow, int requestflags);
+typedef int (*tolm_getmove_fn)(TolmBoard board, int color, double maxtime, char str[TOLM_TEXTSIZE], int* playnow,
+                               int requestflags);
 /* Text commands: name, about, help, staticevaluation, get and set, and the
  * database's dbinfo, dblookup and dbrefuse (a file the host found damaged). */
 typedef int (*tolm_enginecommand_fn)(const char* command, char reply[TOLM_REPLYSIZE]);
@@ -66,8 +66,8 @@ typedef int (*tolm_enginecommand_fn)(const char* command, char reply[TOLM_REPLYS
 typedef int (*tolm_analyze_fn)(TolmPosition* position, int color, int mode, int depthlimit, double maxtime,
                                int* staticvalue);
 /* The searched value of every move of a position, for building books. */
-typedef int (*tolm_bookgen_fn)(TolmPosition* position, int color, int* unused, int values[], int mode,
-                               int maxdepth, double maxtime);
+typedef int (*tolm_bookgen_fn)(TolmPosition* position, int color, int* unused, int values[], int mode, int maxdepth,
+                               double maxtime);
 
 #ifdef __cplusplus
 }

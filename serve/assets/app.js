@@ -8,34 +8,43 @@ const $ = (id) => document.getElementById(id);
 
 const state = {
   start: STARTFEN,
-  line: [],        // every move of the game, also those undone
-  cursor: 0,       // how many of them are on the board
-  game: null,      // the server's answer for the position on the board
-  play: 'black',   // the person's side: black, white or none
+  line: [],       // every move of the game, also those undone
+  cursor: 0,      // how many of them are on the board
+  game: null,     // the server's answer for the position on the board
+  play: 'black',  // the person's side: black, white or none
   flipped: false,
-  selected: [],    // the squares clicked so far of the move being made
-  hint: [],        // squares of the capture that must be made
-  setup: null,     // while placing pieces: square -> piece code
+  selected: [],  // the squares clicked so far of the move being made
+  hint: [],      // squares of the capture that must be made
+  setup: null,   // while placing pieces: square -> piece code
   analysing: false,
-  job: 0,          // the engine's search we wait for
+  job: 0,  // the engine's search we wait for
   jobKind: '',
   jobFen: '',
-  event: '',       // the worker's last news already shown
+  event: '',  // the worker's last news already shown
   message: '',
 };
 
 async function api(path, body) {
-  const options = body === undefined ? {} : {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
+  const options = body === undefined ?
+      {} :
+      {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body)};
   const response = await fetch(path, options);
   let data = {};
-  try { data = await response.json(); } catch (e) { data = { error: 'the server sent no answer' }; }
-  return { status: response.status, data };
+  try {
+    data = await response.json();
+  } catch (e) {
+    data = {error: 'the server sent no answer'};
+  }
+  return {status: response.status, data};
 }
 
 function setupfen() {
-  const list = (codes) => Object.keys(state.setup).filter((s) => codes.includes(state.setup[s]))
-    .map(Number).sort((a, b) => a - b).map((s) => (state.setup[s] === state.setup[s].toUpperCase() ? 'K' : '') + s).join(',');
+  const list = (codes) => Object.keys(state.setup)
+                              .filter((s) => codes.includes(state.setup[s]))
+                              .map(Number)
+                              .sort((a, b) => a - b)
+                              .map((s) => (state.setup[s] === state.setup[s].toUpperCase() ? 'K' : '') + s)
+                              .join(',');
   return $('setup-side').value + ':W' + list(['w', 'W']) + ':B' + list(['b', 'B']);
 }
 
@@ -56,10 +65,14 @@ function drawboard() {
     numbers: $('numbers').checked,
     marks: (n) => {
       const classes = [];
-      if (last.includes(n)) classes.push('last');
-      if (state.selected.includes(n)) classes.push('selected');
-      else if (state.selected.length && targets.has(n)) classes.push('target');
-      if (state.hint.includes(n)) classes.push('hint');
+      if (last.includes(n))
+        classes.push('last');
+      if (state.selected.includes(n))
+        classes.push('selected');
+      else if (state.selected.length && targets.has(n))
+        classes.push('target');
+      if (state.hint.includes(n))
+        classes.push('hint');
       return classes;
     },
     onclick: clicked,
@@ -84,27 +97,34 @@ function drawmoves() {
   state.line.forEach((m, i) => {
     const li = document.createElement('li');
     const ply = i + startcolour;
-    if (ply % 2 === 0) li.dataset.label = (ply / 2 + 1) + '.';
-    else if (i === 0 || i === state.cursor) li.dataset.label = ((ply + 1) / 2) + '...';
+    if (ply % 2 === 0)
+      li.dataset.label = (ply / 2 + 1) + '.';
+    else if (i === 0 || i === state.cursor)
+      li.dataset.label = ((ply + 1) / 2) + '...';
     li.textContent = m;
-    if (i === state.cursor - 1) li.classList.add('current');
+    if (i === state.cursor - 1)
+      li.classList.add('current');
     li.addEventListener('click', () => goto(i + 1));
     (i < state.cursor ? list : ahead).appendChild(li);
   });
 }
 
 function enginesside() {
-  if (state.play === 'none' || !state.game) return false;
+  if (state.play === 'none' || !state.game)
+    return false;
   return state.game.tomove !== state.play;
 }
 
 function showstatus() {
   let text = state.message;
-  if (!text && state.setup) text = 'Placing pieces: click a square to put the chosen piece there';
+  if (!text && state.setup)
+    text = 'Placing pieces: click a square to put the chosen piece there';
   if (!text && state.game) {
     text = state.game.status;
-    if (!state.game.over && state.job && state.jobKind === 'move') text += ' (the engine is thinking)';
-    else if (!state.game.over && state.play !== 'none') text += enginesside() ? '' : ' (your move)';
+    if (!state.game.over && state.job && state.jobKind === 'move')
+      text += ' (the engine is thinking)';
+    else if (!state.game.over && state.play !== 'none')
+      text += enginesside() ? '' : ' (your move)';
   }
   $('status').textContent = text;
 }
@@ -118,7 +138,7 @@ function render() {
 
 // Asks the server for the game as far as the cursor.
 async function refresh() {
-  const { status, data } = await api('/api/game', { fen: state.start, moves: state.line.slice(0, state.cursor) });
+  const {status, data} = await api('/api/game', {fen: state.start, moves: state.line.slice(0, state.cursor)});
   if (status !== 200) {
     state.message = data.error || 'the server refused the game';
     render();
@@ -135,7 +155,8 @@ async function refresh() {
 
 // Plays a move given as text; the server says whether it is legal.
 async function playmove(text) {
-  const { status, data } = await api('/api/game', { fen: state.start, moves: state.line.slice(0, state.cursor), move: text });
+  const {status, data} =
+      await api('/api/game', {fen: state.start, moves: state.line.slice(0, state.cursor), move: text});
   state.selected = [];
   if (status !== 200) {
     state.message = data.error || 'the move was refused';
@@ -160,12 +181,15 @@ async function playmove(text) {
 function clicked(n) {
   if (state.setup) {
     const piece = $('setup-piece').value;
-    if (!piece || state.setup[n] === piece) delete state.setup[n];
-    else state.setup[n] = piece;
+    if (!piece || state.setup[n] === piece)
+      delete state.setup[n];
+    else
+      state.setup[n] = piece;
     render();
     return;
   }
-  if (!state.game || state.game.over) return;
+  if (!state.game || state.game.over)
+    return;
   if (enginesside() || (state.job && state.jobKind === 'move')) {
     state.message = 'wait for the engine\'s move';
     showstatus();
@@ -181,7 +205,8 @@ function clicked(n) {
     return;
   }
   if (!state.selected.length) {
-    state.message = pieces[n] ? 'that piece is not ' + state.game.tomove + '\'s' : 'click a ' + state.game.tomove + ' piece first';
+    state.message =
+        pieces[n] ? 'that piece is not ' + state.game.tomove + '\'s' : 'click a ' + state.game.tomove + ' piece first';
     showstatus();
     return;
   }
@@ -209,7 +234,8 @@ function clicked(n) {
 }
 
 function goto(cursor) {
-  if (state.job && state.jobKind === 'move') stopengine();
+  if (state.job && state.jobKind === 'move')
+    stopengine();
   state.cursor = Math.max(0, Math.min(cursor, state.line.length));
   state.message = '';
   $('verdict').textContent = '';
@@ -217,7 +243,8 @@ function goto(cursor) {
 }
 
 function newgame(start, line, cursor) {
-  if (state.job && state.jobKind === 'move') stopengine();
+  if (state.job && state.jobKind === 'move')
+    stopengine();
   state.start = start;
   state.line = line || [];
   state.cursor = cursor === undefined ? state.line.length : cursor;
@@ -237,8 +264,8 @@ async function stopengine() {
 
 async function startjob(kind) {
   const fen = state.game.fen;
-  const body = kind === 'move' ? { fen, seconds: Number($('time').value) || 1 } : { fen };
-  const { status, data } = await api(kind === 'move' ? '/api/engine/go' : '/api/engine/analyze', body);
+  const body = kind === 'move' ? {fen, seconds: Number($('time').value) || 1} : {fen};
+  const {status, data} = await api(kind === 'move' ? '/api/engine/go' : '/api/engine/analyze', body);
   if (status !== 200) {
     state.message = data.error || 'the engine refused';
     showstatus();
@@ -253,8 +280,10 @@ async function startjob(kind) {
 
 let turnpending = false;
 async function engineturn() {
-  if (!state.game || state.game.over || state.setup || !enginesside() || turnpending) return;
-  if (state.job) return;  // the poll starts it once the running search ends
+  if (!state.game || state.game.over || state.setup || !enginesside() || turnpending)
+    return;
+  if (state.job)
+    return;  // the poll starts it once the running search ends
   turnpending = true;
   await startjob('move');
   turnpending = false;
@@ -262,9 +291,12 @@ async function engineturn() {
 
 function verdicttext(verdict, mover) {
   const other = mover === 'black' ? 'white' : 'black';
-  if (verdict === 'win') return 'The engine announces a win for ' + mover;
-  if (verdict === 'loss') return 'The engine announces a win for ' + other;
-  if (verdict === 'draw') return 'The engine judges the game a draw';
+  if (verdict === 'win')
+    return 'The engine announces a win for ' + mover;
+  if (verdict === 'loss')
+    return 'The engine announces a win for ' + other;
+  if (verdict === 'draw')
+    return 'The engine judges the game a draw';
   return '';
 }
 
@@ -276,23 +308,28 @@ function showanalysis(report) {
     $('analysis').textContent = report;
     return;
   }
-  $('analysis').textContent = 'value ' + (value ? value[1] : '?') + '  depth ' + (depth ? depth[1] : '?') +
-    '  ' + (pv ? pv[1].replace(/\s+/g, ' ').replace(/(\d)- (\d)/g, '$1-$2').trim() : '');
+  $('analysis').textContent = 'value ' + (value ? value[1] : '?') + '  depth ' + (depth ? depth[1] : '?') + '  ' +
+      (pv ? pv[1].replace(/\s+/g, ' ').replace(/(\d)- (\d)/g, '$1-$2').trim() : '');
 }
 
 async function poll() {
-  const { status, data } = await api('/api/engine');
-  if (status !== 200) return;
-  if (data.name) $('engine-name').textContent = data.name;
+  const {status, data} = await api('/api/engine');
+  if (status !== 200)
+    return;
+  if (data.name)
+    $('engine-name').textContent = data.name;
   if (data.event && data.event !== state.event) {
     state.event = data.event;
-    if (state.started) state.message = data.event;
+    if (state.started)
+      state.message = data.event;
     showstatus();
   }
   state.started = true;
   if (state.job && data.job === state.job) {
-    if (data.report) $('report').textContent = data.report;
-    if (state.jobKind === 'analyze' && data.report) showanalysis(data.report);
+    if (data.report)
+      $('report').textContent = data.report;
+    if (state.jobKind === 'analyze' && data.report)
+      showanalysis(data.report);
     if (data.busy && state.jobKind === 'analyze' && (!state.analysing || !state.game || data.fen !== state.game.fen))
       stopengine();
     if (data.done) {
@@ -318,7 +355,8 @@ async function poll() {
   if (!state.job && state.analysing && state.game && !state.game.over && state.analysed !== state.game.fen) {
     state.analysed = state.game.fen;
     // Busy with another page's search: tried again at the next poll.
-    if (!(await startjob('analyze'))) state.analysed = '';
+    if (!(await startjob('analyze')))
+      state.analysed = '';
   } else if (!state.job) {
     engineturn();
   }
@@ -333,23 +371,29 @@ function wire() {
     if (state.play !== 'none' && back > 0) {
       const startblack = state.start.trim()[0] !== 'W';
       const tomove = (back % 2 === 0) === startblack ? 'black' : 'white';
-      if (tomove !== state.play) back--;
+      if (tomove !== state.play)
+        back--;
     }
     goto(back);
   });
   $('redo').addEventListener('click', () => goto(state.cursor + 1));
   $('new').addEventListener('click', () => newgame(STARTFEN));
-  $('flip').addEventListener('click', () => { state.flipped = !state.flipped; render(); });
+  $('flip').addEventListener('click', () => {
+    state.flipped = !state.flipped;
+    render();
+  });
   $('numbers').addEventListener('change', render);
   $('play').addEventListener('change', () => {
     state.play = $('play').value;
     state.message = '';
-    if (state.play !== 'none' && state.game && state.game.tomove !== state.play) state.flipped = state.play === 'white';
+    if (state.play !== 'none' && state.game && state.game.tomove !== state.play)
+      state.flipped = state.play === 'white';
     render();
     engineturn();
   });
   $('engine-move').addEventListener('click', async () => {
-    if (!state.game || state.game.over || state.job) return;
+    if (!state.game || state.game.over || state.job)
+      return;
     state.asked = state.game.fen;
     await startjob('move');
   });
@@ -358,7 +402,8 @@ function wire() {
     state.analysing = !state.analysing;
     state.analysed = '';
     $('analyse').setAttribute('aria-pressed', String(state.analysing));
-    if (!state.analysing && state.jobKind === 'analyze') stopengine();
+    if (!state.analysing && state.jobKind === 'analyze')
+      stopengine();
   });
   $('copy-fen').addEventListener('click', async () => {
     try {
@@ -371,7 +416,7 @@ function wire() {
   });
   $('load-fen').addEventListener('click', async () => {
     const fen = $('fen-input').value.trim();
-    const { status, data } = await api('/api/game', { fen });
+    const {status, data} = await api('/api/game', {fen});
     if (status !== 200) {
       state.message = data.error;
       showstatus();
@@ -381,9 +426,12 @@ function wire() {
   });
   $('openings').addEventListener('change', () => {
     const o = state.openings[Number($('openings').value) - 1];
-    if (!o) return;
-    if (o.moves.length) newgame(STARTFEN, o.moves.slice());
-    else newgame(o.fen);
+    if (!o)
+      return;
+    if (o.moves.length)
+      newgame(STARTFEN, o.moves.slice());
+    else
+      newgame(o.fen);
   });
   $('setup').addEventListener('click', () => {
     if (state.setup) {
@@ -393,7 +441,10 @@ function wire() {
       $('setup-tools').hidden = true;
       $('setup').textContent = 'Place pieces';
       state.message = '';
-      newgame(fen).then((ok) => { if (!ok) state.message = state.message || 'that position cannot be played'; });
+      newgame(fen).then((ok) => {
+        if (!ok)
+          state.message = state.message || 'that position cannot be played';
+      });
       return;
     }
     state.setup = state.game ? fenpieces(state.game.fen) : {};
@@ -404,12 +455,19 @@ function wire() {
     state.message = '';
     render();
   });
-  $('setup-clear').addEventListener('click', () => { state.setup = {}; render(); });
+  $('setup-clear').addEventListener('click', () => {
+    state.setup = {};
+    render();
+  });
   $('setup-side').addEventListener('change', render);
   $('save-pdn').addEventListener('click', async () => {
-    const players = { black: state.play === 'white' ? 'Tolm' : 'You', white: state.play === 'black' ? 'Tolm' : 'You' };
-    if (state.play === 'none') { players.black = 'Black'; players.white = 'White'; }
-    const { status, data } = await api('/api/pdn/save', { fen: state.start, moves: state.line.slice(0, state.cursor), ...players });
+    const players = {black: state.play === 'white' ? 'Tolm' : 'You', white: state.play === 'black' ? 'Tolm' : 'You'};
+    if (state.play === 'none') {
+      players.black = 'Black';
+      players.white = 'White';
+    }
+    const {status, data} =
+        await api('/api/pdn/save', {fen: state.start, moves: state.line.slice(0, state.cursor), ...players});
     if (status !== 200) {
       state.message = data.error;
       showstatus();
@@ -417,13 +475,13 @@ function wire() {
     }
     $('pdn').value = data.pdn;
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([data.pdn], { type: 'application/x-checkers-pdn' }));
+    link.href = URL.createObjectURL(new Blob([data.pdn], {type: 'application/x-checkers-pdn'}));
     link.download = 'tolm-game.pdn';
     link.click();
     URL.revokeObjectURL(link.href);
   });
   $('load-pdn').addEventListener('click', async () => {
-    const { status, data } = await api('/api/pdn/load', { pdn: $('pdn').value });
+    const {status, data} = await api('/api/pdn/load', {pdn: $('pdn').value});
     if (status !== 200) {
       state.message = data.error;
       showstatus();
@@ -433,11 +491,12 @@ function wire() {
   });
   $('pdn-file').addEventListener('change', async () => {
     const file = $('pdn-file').files[0];
-    if (file) $('pdn').value = await file.text();
+    if (file)
+      $('pdn').value = await file.text();
   });
   $('apply-settings').addEventListener('click', async () => {
     for (const name of ['hashsize', 'book']) {
-      const { status, data } = await api('/api/settings', { name, value: Number($(name).value) });
+      const {status, data} = await api('/api/settings', {name, value: Number($(name).value)});
       if (status !== 200) {
         state.message = data.error;
         showstatus();
@@ -451,9 +510,13 @@ function wire() {
 }
 
 async function loadsettings() {
-  const { status, data } = await api('/api/settings');
-  if (status === 409) { setTimeout(loadsettings, 1000); return; }
-  if (status !== 200) return;
+  const {status, data} = await api('/api/settings');
+  if (status === 409) {
+    setTimeout(loadsettings, 1000);
+    return;
+  }
+  if (status !== 200)
+    return;
   $('hashsize').value = data.hashsize;
   $('book').value = data.book;
   $('dbinfo').textContent = 'Database: ' + data.dbinfo;
@@ -461,8 +524,9 @@ async function loadsettings() {
 }
 
 async function loadopenings() {
-  const { status, data } = await api('/api/openings');
-  if (status !== 200) return;
+  const {status, data} = await api('/api/openings');
+  if (status !== 200)
+    return;
   state.openings = data.openings;
   for (const o of data.openings) {
     const option = document.createElement('option');
@@ -476,7 +540,8 @@ async function main() {
   wire();
   const params = new URLSearchParams(location.search);
   const play = params.get('play');
-  if (['black', 'white', 'none'].includes(play)) state.play = play;
+  if (['black', 'white', 'none'].includes(play))
+    state.play = play;
   $('play').value = state.play;
   state.flipped = state.play === 'white';
   const fen = params.get('fen');

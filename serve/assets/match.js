@@ -9,8 +9,9 @@ function gamebox(game) {
   box.className = 'livegame';
   box.dataset.slot = game.slot;
   const title = document.createElement('h2');
-  title.textContent = game.round ? 'Game ' + game.round + ': ' + game.black + ' (black) against ' + game.white + ' (white)'
-    : 'Waiting for a game';
+  title.textContent = game.round ?
+      'Game ' + game.round + ': ' + game.black + ' (black) against ' + game.white + ' (white)' :
+      'Waiting for a game';
   box.appendChild(title);
   const frame = document.createElement('div');
   frame.className = 'board-frame';
@@ -20,7 +21,7 @@ function gamebox(game) {
   frame.appendChild(svg);
   box.appendChild(frame);
   const last = game.moves.length ? squaresof(game.moves[game.moves.length - 1]) : [];
-  drawsquares(svg, game.fen ? fenpieces(game.fen) : {}, { marks: (n) => (last.includes(n) ? ['last'] : []) });
+  drawsquares(svg, game.fen ? fenpieces(game.fen) : {}, {marks: (n) => (last.includes(n) ? ['last'] : [])});
   const fen = document.createElement('code');
   fen.className = 'fen';
   fen.textContent = game.fen;
@@ -54,7 +55,8 @@ async function poll() {
   const games = $('games');
   games.textContent = '';
   for (const g of data.games) games.appendChild(gamebox(g));
-  if (!data.finished) setTimeout(poll, 500);
+  if (!data.finished)
+    setTimeout(poll, 500);
 }
 
 poll();

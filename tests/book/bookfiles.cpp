@@ -14,16 +14,14 @@
 #include "interface/textbuffer.h"
 #include "support/files.h"
 
-namespace
-{
+namespace {
 
 std::string root;
 
 // Made before the first test; a test that runs in a new process of its own
 // (a death test) finds it made and shares it.
-class BookRoot : public ::testing::Environment
-{
-  public:
+class BookRoot : public ::testing::Environment {
+public:
     void SetUp() override
     {
         if (const char* inherited = std::getenv("TOLM_TEST_BOOKROOT")) {
@@ -44,7 +42,7 @@ class BookRoot : public ::testing::Environment
             std::filesystem::remove_all(root);
     }
 
-  private:
+private:
     bool owner = false;
 };
 
@@ -56,7 +54,7 @@ void putword(std::string* s, uint32_t w)
         s->push_back(static_cast<char>((w >> (8 * i)) & 0xff));
 }
 
-} // namespace
+}  // namespace
 
 std::string newfolder()
 {

@@ -21,7 +21,8 @@ void enterfolder(const std::string& folder, std::string* previous);
 void leavefolder(const std::string& previous);
 
 // Runs body with folder as the working directory, then goes back.
-template <typename F> void infolder(const std::string& folder, F body)
+template <typename F>
+void infolder(const std::string& folder, F body)
 {
     std::string previous;
     enterfolder(folder, &previous);

@@ -18,8 +18,7 @@
 #include "support/positions.h"
 #include "support/reference.h"
 
-namespace
-{
+namespace {
 
 struct Searched {
     std::string move;
@@ -27,8 +26,8 @@ struct Searched {
 };
 
 struct Iteration {
-    std::vector<Searched> moves; // in the order searched
-    std::string best;            // the summary's fields
+    std::vector<Searched> moves;  // in the order searched
+    std::string best;             // the summary's fields
     int counter = 0;
     int value = 0;
 };
@@ -179,9 +178,8 @@ Position fromsquares(std::initializer_list<int> bm, std::initializer_list<int> w
     return p;
 }
 
-class BookGen : public ::testing::Test
-{
-  protected:
+class BookGen : public ::testing::Test {
+protected:
     void SetUp() override
     {
         startengine();
@@ -320,4 +318,4 @@ TEST_F(BookGen, TheDiagramShowsWhitesBackRankFirst)
               "\n\n\n - - - B\n- - W - \n - - - -\n- - - - \n - - - -\n- - - - \n - w - -\nb - - - ");
 }
 
-} // namespace
+}  // namespace

@@ -15,12 +15,10 @@
 #include "interface/textbuffer.h"
 #include "support/positions.h"
 
-namespace
-{
+namespace {
 
-class BookLoad : public ::testing::Test
-{
-  protected:
+class BookLoad : public ::testing::Test {
+protected:
     void SetUp() override { startengine(); }
 };
 
@@ -58,7 +56,7 @@ std::vector<BookRecord> records(uint32_t seed, int count, bool onekey)
     std::vector<BookRecord> out;
     uint32_t key = rng();
     for (int i = 0; i < count; i++) {
-        uint32_t lock = 1000 + 7919 * static_cast<uint32_t>(i); // no lock the filler could take
+        uint32_t lock = 1000 + 7919 * static_cast<uint32_t>(i);  // no lock the filler could take
         out.push_back(BookRecord{onekey ? key : static_cast<uint32_t>(rng()),
                                  BookEntry{lock, bookinfo(i % 64, values[i % 8], i % 2, depths[i % 5])}});
     }
@@ -161,7 +159,7 @@ TEST_F(BookLoad, TheWriterRefusesTwoRecordsOfOnePosition)
 {
     const BookRecord a{77, BookEntry{5000, bookinfo(1, 10, 0, 3)}};
     const BookRecord b{77, BookEntry{5000, bookinfo(2, 10, 0, 9)}};
-    const BookRecord between{77, BookEntry{5000, bookinfo(3, 10, 1, 5)}}; // the other side: a position of its own
+    const BookRecord between{77, BookEntry{5000, bookinfo(3, 10, 1, 5)}};  // the other side: a position of its own
     std::string file, error;
     int slots = 0;
     EXPECT_FALSE(layoutbook({a, between, b}, &file, &slots, &error));
@@ -185,4 +183,4 @@ TEST_F(BookLoad, TheFirstRecordBeginsAtTheCountsLastDigit)
     }
 }
 
-} // namespace
+}  // namespace

@@ -16,16 +16,14 @@
 #include "interface/textbuffer.h"
 #include "support/positions.h"
 
-namespace
-{
+namespace {
 
 // The start position, black to move: seven quiet moves. The book's entry
 // for it names the last one.
 constexpr int STOREDMOVE = 6, STOREDVALUE = 7, STOREDDEPTH = 9;
 
-class BookMove : public ::testing::Test
-{
-  protected:
+class BookMove : public ::testing::Test {
+protected:
     void SetUp() override
     {
         startengine();
@@ -68,7 +66,7 @@ class BookMove : public ::testing::Test
     struct Lookup {
         int result, value, depth, index;
         std::string text;
-        time_t second; // the lookup began and ended within it
+        time_t second;  // the lookup began and ended within it
     };
 
     // One lookup that starts and ends within the same second, so that the
@@ -95,7 +93,7 @@ TEST_F(BookMove, TheSettingChoosesAmongTheBestSuccessors)
         std::string name;
         int usebook;
         std::vector<Successor> successors;
-        std::vector<int> candidates; // moves in sorted order; none: the stored move
+        std::vector<int> candidates;  // moves in sorted order; none: the stored move
     };
     // The first generated move always has an entry, else the stored move
     // is played before any choice.
@@ -285,4 +283,4 @@ TEST_F(BookMove, APositionTheBookLacksIsNotFound)
     EXPECT_EQ(lock, hashlock);
 }
 
-} // namespace
+}  // namespace

@@ -23,8 +23,7 @@
 #include "support/positions.h"
 #include "support/reference.h"
 
-namespace
-{
+namespace {
 
 struct Checks {
     std::string failures;
@@ -117,4 +116,4 @@ TEST(BookPlay, BookgenStartsTheEngineWithoutABook)
     });
 }
 
-} // namespace
+}  // namespace

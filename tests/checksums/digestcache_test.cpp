@@ -1,8 +1,8 @@
 // Digests remembered by size and modification time: found again for the
 // same file as it was, never for a file changed since, and a cache file in
 // any state costs at most a reading again.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "checksums/sha256.h"
-#include "support/generatedset.h"
 #include "support/files.h"
+#include "support/generatedset.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "dbgen/dbgen.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/workfile.h"
-#include "support/generatedset.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/generatedset.h"
 
 namespace fs = std::filesystem;
 
@@ -87,8 +87,8 @@ TEST(Dbgen, KeepsFinishedClassesAndFiles)
     std::vector<MaterialClass> classes = buildorder(SETPIECES, 3);
     fs::remove(work / workfilename(classes.back()));
     fs::remove(fs::path(folder) / indexfilename(SETPIECES));
-    CommandResult r = runtolm("dbgen --threads 2 --keep-work --pieces " + std::to_string(SETPIECES) + " --out " +
-                              shellword(folder));
+    CommandResult r =
+        runtolm("dbgen --threads 2 --keep-work --pieces " + std::to_string(SETPIECES) + " --out " + shellword(folder));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("class " + classname(classes.front()) + ": settled in an earlier run"), std::string::npos);
     EXPECT_EQ(r.out.find("class " + classname(classes.back()) + ": settled"), std::string::npos);
@@ -102,8 +102,8 @@ TEST(Dbgen, BuildsOneClassFromTheClassesItNeeds)
     std::string folder = temporaryfolder();
     fs::path work = fs::path(folder) / WORKFOLDER;
     fs::create_directories(work);
-    std::string only = "dbgen --pieces " + std::to_string(SETPIECES) + " --only " + classname(c) + " --out " +
-                       shellword(folder);
+    std::string only =
+        "dbgen --pieces " + std::to_string(SETPIECES) + " --only " + classname(c) + " --out " + shellword(folder);
     // Without the classes it needs it says which is missing.
     CommandResult r = runtolm(only);
     EXPECT_EQ(r.status, 1);
@@ -182,8 +182,8 @@ TEST(Dbgen, BuildsAgainAFileThatNoLongerMatches)
         c.apply(folder);
         if (fs::is_directory(folder / data))
             fs::remove(folder / data);
-        CommandResult r = runtolm("dbgen --threads 2 --pieces " + std::to_string(SETPIECES) + " --out " +
-                                  shellword(folder.string()));
+        CommandResult r =
+            runtolm("dbgen --threads 2 --pieces " + std::to_string(SETPIECES) + " --out " + shellword(folder.string()));
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_NE(r.out.find(": built again"), std::string::npos) << c.what << ": " << r.out;
         expectsamefiles(fresh, folder.string(), SETPIECES);
@@ -244,8 +244,7 @@ TEST(Dbgen, RunsAThreadForEachProcessorItMayUse)
 TEST(Dbgen, RefusesBadOptions)
 {
     for (const char* args : {"dbgen --pieces 8", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
-                             "dbgen --only 9999", "dbgen --out", "dbgen --frobnicate",
-                             "dbverify a b"}) {
+                             "dbgen --only 9999", "dbgen --out", "dbgen --frobnicate", "dbverify a b"}) {
         CommandResult r = runtolm(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;

@@ -9,10 +9,10 @@
 
 #include "board/captures.h"
 #include "board/quietmoves.h"
+#include "checksums/sha256.h"
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
-#include "checksums/sha256.h"
 #include "egdb/blockcoding.h"
 #include "notation/fen.h"
 #include "support/command.h"

@@ -65,8 +65,7 @@ Tally lookupall(int pieces, const SolvedTable& settled)
             const ValueArray* values = settled.find(k);
             for (uint64_t i = 0; values && i < values->size(); i += 7) {
                 Position p;
-                if (!indexposition(static_cast<uint32_t>(i), k, &p) || testcapture(p, BLACK) ||
-                    testcapture(p, WHITE))
+                if (!indexposition(static_cast<uint32_t>(i), k, &p) || testcapture(p, BLACK) || testcapture(p, WHITE))
                     continue;
                 int got = dblookup(p, 0, 0);
                 t.asked++;
@@ -145,7 +144,8 @@ TEST(DamagedFiles, AFileTheHostRefusesIsNotUsed)
         std::remove("dberr.txt");
         // The reason is the host's: what is no printable character is not
         // written as it is.
-        const char* reason = "its SHA-256\x01" "differs\n";
+        const char* reason = "its SHA-256\x01"
+                             "differs\n";
         if (!c.afterstart) {
             ASSERT_EQ(refusedbfile(c.file.c_str(), reason), 1);
         }
@@ -192,7 +192,10 @@ TEST(DamagedFiles, AFifoOrAFolderUnderADatabaseNameIsSkipped)
         bool fifo;
         int pieces;  // what start-up then finds
     } cases[] = {
-        {"db3.idx", true, 4}, {"db3.idx", false, 4}, {"db2.cpr", true, 4}, {"db2.idx", true, 0},
+        {"db3.idx", true, 4},
+        {"db3.idx", false, 4},
+        {"db2.cpr", true, 4},
+        {"db2.idx", true, 0},
     };
     for (const Case& c : cases) {
         std::string folder = installcopy();

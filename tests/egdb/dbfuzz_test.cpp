@@ -32,12 +32,24 @@ void mutate(std::string* file, std::mt19937& rng)
     }
     size_t at = rng() % file->size();
     switch (rng() % 6) {
-    case 0: (*file)[at] = static_cast<char>(rng()); break;
-    case 1: (*file)[at] = "0123456789 ,/:+-=bwBASE\n"[rng() % 24]; break;
-    case 2: file->resize(at); break;
-    case 3: file->insert(at, file->substr(at, rng() % 64)); break;
-    case 4: file->insert(at, std::to_string(rng() % 100000)); break;
-    case 5: file->erase(at, rng() % 32); break;
+    case 0:
+        (*file)[at] = static_cast<char>(rng());
+        break;
+    case 1:
+        (*file)[at] = "0123456789 ,/:+-=bwBASE\n"[rng() % 24];
+        break;
+    case 2:
+        file->resize(at);
+        break;
+    case 3:
+        file->insert(at, file->substr(at, rng() % 64));
+        break;
+    case 4:
+        file->insert(at, std::to_string(rng() % 100000));
+        break;
+    case 5:
+        file->erase(at, rng() % 32);
+        break;
     }
 }
 

@@ -40,8 +40,7 @@ TEST_F(Installed, GivesTheSettledValueOfEveryPosition)
             ASSERT_NE(values, nullptr);
             for (uint64_t i = 0; i < values->size(); i++) {
                 Position p;
-                if (!indexposition(static_cast<uint32_t>(i), k, &p) || testcapture(p, BLACK) ||
-                    testcapture(p, WHITE))
+                if (!indexposition(static_cast<uint32_t>(i), k, &p) || testcapture(p, BLACK) || testcapture(p, WHITE))
                     continue;
                 int want = values->get(i);
                 // Black to move as the slice has it, and the same position

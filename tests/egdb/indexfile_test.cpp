@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "egdb/blockcheck.h"
 #include "egdb/blockcoding.h"
 #include "egdb/database.h"
-#include "egdb/blockcheck.h"
 #include "egdb/dbcache.h"
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
@@ -136,8 +136,8 @@ TEST_F(HandMade, LeavesOutSlicesThatWouldReadOutsideTheirBlocks)
         EXPECT_EQ(start(), 4) << c.line;
         EXPECT_NE(printed.find(c.why), std::string::npos) << c.line << "\n" << printed;
         // The engine's notes name the file and the line.
-        EXPECT_NE(std::string(dbnotestext()).find("db/db2.idx line 1: slice BASE"), std::string::npos)
-            << c.line << "\n" << dbnotestext();
+        EXPECT_NE(std::string(dbnotestext()).find("db/db2.idx line 1: slice BASE"), std::string::npos) << c.line << "\n"
+                                                                                                       << dbnotestext();
         EXPECT_EQ(dblookup(kk(5), 0, 0), DB_UNKNOWN) << c.line;
         // The line after it is read.
         EXPECT_EQ(dblookup(kkk, 0, 0), DB_WIN) << c.line;
@@ -223,9 +223,8 @@ TEST_F(HandMade, LogsAScanPastItsBlockAndAnswersUnknown)
     EXPECT_EQ(dblookup(kk(95), 0, 0), DB_WIN);   // and its last
     EXPECT_EQ(dblookup(kk(96), 0, 0), DB_UNKNOWN);
     EXPECT_EQ(dblookup(kk(900), 0, 0), DB_UNKNOWN);
-    EXPECT_EQ(readfile("dberr.txt"),
-              "db index overflow in bm 0 bk 1 wm 0 wk 1 bmrank 0 wmrank 0 index 96\n"
-              "db index overflow in bm 0 bk 1 wm 0 wk 1 bmrank 0 wmrank 0 index 900\n");
+    EXPECT_EQ(readfile("dberr.txt"), "db index overflow in bm 0 bk 1 wm 0 wk 1 bmrank 0 wmrank 0 index 96\n"
+                                     "db index overflow in bm 0 bk 1 wm 0 wk 1 bmrank 0 wmrank 0 index 900\n");
 }
 
 TEST_F(HandMade, ShortAndMissingDataFilesAnswerUnknown)

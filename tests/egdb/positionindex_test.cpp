@@ -77,8 +77,8 @@ TEST(PositionIndex, IsABijectionOnEverySliceUpToFourPieces)
                             for (uint32_t bk : placements(nbk, false, 0))
                                 for (uint32_t wk : placements(nwk, false, 0))
                                     if (!((bm | wm) & bk) && !((bm | wm | bk) & wk))
-                                        expected[flat({nbm, nbk, nwm, nwk, leadingrow(bm, true),
-                                                       leadingrow(wm, false), 0})]++;
+                                        expected[flat(
+                                            {nbm, nbk, nwm, nwk, leadingrow(bm, true), leadingrow(wm, false), 0})]++;
                         }
                     for (const SliceKey& k : slicesof(nbm, nbk, nwm, nwk)) {
                         uint64_t valid = 0;

@@ -6,8 +6,7 @@
 #include "eval/pattern.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 // The byte of White's back area that mirrors Black's byte.
 int mirrorbyte(int byte)
@@ -57,4 +56,4 @@ TEST(BackRank, RangesAndTheGuardNeedsAllThree)
     EXPECT_EQ(most, 39);
 }
 
-} // namespace
+}  // namespace

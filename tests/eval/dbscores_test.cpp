@@ -6,8 +6,7 @@
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 int win(const Position& p, int colour)
 {
@@ -32,7 +31,7 @@ TEST(DatabaseScores, WorkedValue)
 struct Case {
     const char* name;
     Position position;
-    int colour; // the winner, to move
+    int colour;  // the winner, to move
     int value;
 };
 
@@ -87,4 +86,4 @@ TEST(DatabaseScores, AWinAgainstManyPiecesStaysPositive)
     EXPECT_EQ(loss(p, BLACK), -1);
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,7 @@
 #include "eval/positionalpass.h"
 
 struct Evaluated {
-    int value; // positionalevaluation's result
+    int value;  // positionalevaluation's result
     PositionalTerms terms;
     PassState state;
 };

@@ -4,12 +4,10 @@
 #include "board/bitcount.h"
 #include "eval/evaluation.h"
 
-namespace
-{
+namespace {
 
-class EvaluationTables : public ::testing::Environment
-{
-  public:
+class EvaluationTables : public ::testing::Environment {
+public:
     void SetUp() override
     {
         initbitcount();
@@ -20,4 +18,4 @@ class EvaluationTables : public ::testing::Environment
 
 const auto* const evaluationtables = ::testing::AddGlobalTestEnvironment(new EvaluationTables);
 
-} // namespace
+}  // namespace

@@ -9,12 +9,10 @@
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
-class Evaluation : public ::testing::Test
-{
-  protected:
+class Evaluation : public ::testing::Test {
+protected:
     void SetUp() override
     {
         ply = 0;
@@ -137,7 +135,7 @@ TEST_F(Evaluation, HalvingAndRoundingTowardZero)
     for (const Sample& s : all) {
         const Position& p = s.position;
         if ((p.bm | p.bk) == 0 || (p.wm | p.wk) == 0)
-            continue; // decided before the material is read
+            continue;  // decided before the material is read
         int m = material(s.position);
         int v = s.colour == BLACK ? m : -m;
         int error = 0, halve = 0;
@@ -179,7 +177,7 @@ TEST_F(Evaluation, CountsNoLeaf)
     evaluate(startposition(), BLACK, -2000, 2000, &error);
     EXPECT_EQ(leafcount, 0);
     EXPECT_EQ(leafplysum, 0);
-    EXPECT_EQ(dbprobes, 0); // no database: maxpieces is 0
+    EXPECT_EQ(dbprobes, 0);  // no database: maxpieces is 0
 }
 
 // Within the database's piece count the database is asked; when it cannot
@@ -201,4 +199,4 @@ TEST_F(Evaluation, DatabaseIsAskedOnlyWithinItsPieceCount)
     EXPECT_EQ(dbprobes, 1);
 }
 
-} // namespace
+}  // namespace

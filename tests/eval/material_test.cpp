@@ -3,8 +3,7 @@
 
 #include "eval/evaluation.h"
 
-namespace
-{
+namespace {
 
 TEST(Material, WorkedValues)
 {
@@ -49,4 +48,4 @@ TEST(Material, ALeadGrowsAsMaterialComesOff)
         EXPECT_LT(materialtable[n + 1][0][n][0], materialtable[n][0][n - 1][0]) << n;
 }
 
-} // namespace
+}  // namespace

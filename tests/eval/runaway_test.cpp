@@ -6,8 +6,7 @@
 #include "support/squarelist.h"
 #include "termcases.h"
 
-namespace
-{
+namespace {
 
 TEST(Runaways, HandWorkedCases)
 {
@@ -44,4 +43,4 @@ TEST(Runaways, ValueWithTempoShareIsFixed)
     }
 }
 
-} // namespace
+}  // namespace

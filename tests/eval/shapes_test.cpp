@@ -11,8 +11,7 @@
 #include "support/reference.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 using reference::bitof;
 using reference::columnof;
@@ -186,7 +185,7 @@ uint32_t slowregion(const Position& p, int king, bool white)
 {
     uint32_t occupied = p.bm | p.bk | p.wm | p.wk;
     uint32_t oppmen = white ? p.bm : p.wm, oppkings = white ? p.bk : p.wk;
-    int oppforward = white ? 1 : -1; // the row step of an opposing man's move
+    int oppforward = white ? 1 : -1;  // the row step of an opposing man's move
     auto isfree = [&](int s) { return s != 0 && (s == king || !on(occupied, s)); };
     auto safe = [&](int x) {
         if (!isfree(x))
@@ -195,7 +194,7 @@ uint32_t slowregion(const Position& p, int king, bool white)
         for (int dr : {-1, 1})
             for (int dc : {-1, 1})
                 if (!squareat(r + dr, c + dc))
-                    return true; // a square on the edge cannot be jumped
+                    return true;  // a square on the edge cannot be jumped
         for (int dr : {-1, 1})
             for (int dc : {-1, 1}) {
                 int y = squareat(r + dr, c + dc), beyond = squareat(r - dr, c - dc);
@@ -274,4 +273,4 @@ TEST(Shapes, MirrorIsTheWordReversed)
         EXPECT_EQ(mirrorbits(bitof(s)), bitof(33 - s));
 }
 
-} // namespace
+}  // namespace

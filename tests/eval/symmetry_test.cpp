@@ -16,8 +16,7 @@
 #include "support/positions.h"
 #include "termcases.h"
 
-namespace
-{
+namespace {
 
 // The hand-made positions of the term tables, each with a few random
 // pieces added on empty squares: the rarer rules then fire often enough to
@@ -159,4 +158,4 @@ TEST(Symmetry, TermsAddUpToThePositionalScore)
     }
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,7 @@
 
 struct TermCase {
     const char* name;
-    Position position; // bm, bk, wm, wk
+    Position position;  // bm, bk, wm, wk
     int colour;
     int term;
     int value;
@@ -19,8 +19,8 @@ struct RunawayCase {
     const char* name;
     Position position;
     int colour;
-    int score, black, white; // runaway score and counts
-    int direct;              // what the step adds to s itself
+    int score, black, white;  // runaway score and counts
+    int direct;               // what the step adds to s itself
     int blackflag, whiteflag;
 };
 

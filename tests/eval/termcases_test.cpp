@@ -5,8 +5,7 @@
 #include "support/squarelist.h"
 #include "termcases.h"
 
-namespace
-{
+namespace {
 
 void checkcases(const std::vector<TermCase>& cases)
 {
@@ -81,7 +80,7 @@ TEST(ClosingSteps, ManUpWithARunningOpponentIsUncertain)
     Evaluated e = evaluate({sq({2, 3, 4, 9, 10, 11, 12}), 0, sq({5, 26, 27, 30, 31, 32}), 0}, BLACK);
     ASSERT_LT(e.state.runawayscore, 0);
     EXPECT_EQ(e.state.error, 50);
-    EXPECT_EQ(e.terms.value[TERM_MANUP], 0); // m is not above 4
+    EXPECT_EQ(e.terms.value[TERM_MANUP], 0);  // m is not above 4
 }
 
 TEST(ClosingSteps, DrawishEndingsHalve)
@@ -107,4 +106,4 @@ TEST(ClosingSteps, DrawishEndingsHalve)
     }
 }
 
-} // namespace
+}  // namespace

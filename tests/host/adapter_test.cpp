@@ -28,8 +28,8 @@ protected:
     // The replies to the lines, after the greeting.
     std::vector<std::string> talk(const std::string& lines)
     {
-        CommandResult r = runtolm("adapter --data " + shellword(TOLM_TESTDATA), "hello\n" + lines + "quit\n",
-                                  environment);
+        CommandResult r =
+            runtolm("adapter --data " + shellword(TOLM_TESTDATA), "hello\n" + lines + "quit\n", environment);
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<std::string> replies;
         std::istringstream in(r.out);
@@ -94,9 +94,9 @@ TEST_F(Adapter, ADepthSearchGivesTheAnalysisMoveAndValue)
 
 TEST_F(Adapter, WhatItCannotDoIsAnErrorLine)
 {
-    std::vector<std::string> replies = talk(
-        "go B:W21-32:B1-12 depth 0\ngo B:W21-32:B1-12 depth x\ngo W:W29:B25,K22 depth 3\n"
-        "set frobnication 3\nset hashsize lots\nset hashsize 16\nset book 2\n");
+    std::vector<std::string> replies =
+        talk("go B:W21-32:B1-12 depth 0\ngo B:W21-32:B1-12 depth x\ngo W:W29:B25,K22 depth 3\n"
+             "set frobnication 3\nset hashsize lots\nset hashsize 16\nset book 2\n");
     ASSERT_EQ(replies.size(), 7u);
     EXPECT_EQ(replies[0].rfind("error the depth", 0), 0u) << replies[0];
     EXPECT_EQ(replies[1].rfind("error the depth", 0), 0u) << replies[1];

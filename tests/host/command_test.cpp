@@ -9,7 +9,14 @@
 TEST(Command, RefusesBadPositionsWithOneLineAndStatusTwo)
 {
     const std::string bad[] = {
-        "X:W21:B1", "B:W33:B1", "B:W21,21:B1", "B:W1:B9", "B:W21", "B::", "B:W1-99999999999999:B2", "",
+        "X:W21:B1",
+        "B:W33:B1",
+        "B:W21,21:B1",
+        "B:W1:B9",
+        "B:W21",
+        "B::",
+        "B:W1-99999999999999:B2",
+        "",
         "B:W21:B" + std::string(5000, '1'),
     };
     for (const std::string& fen : bad) {

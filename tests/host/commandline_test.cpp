@@ -34,18 +34,18 @@ TEST(CommandLine, BadFormsAreRefusedWithOneLine)
 {
     const std::string fen = shellword("B:W21-32:B1-12");
     const std::string bad[] = {
-        "analyze",                                       // no position
-        "analyze " + fen + " " + fen,                    // two
-        "analyze " + fen + " --depth 0",                 // out of range
+        "analyze",                        // no position
+        "analyze " + fen + " " + fen,     // two
+        "analyze " + fen + " --depth 0",  // out of range
         "analyze " + fen + " --depth x",
-        "analyze " + fen + " --depth",                   // no value
-        "analyze " + fen + " --depth 3 --time 1",        // one or the other
-        "analyze " + fen + " --time 1 --time 2",         // twice
+        "analyze " + fen + " --depth",             // no value
+        "analyze " + fen + " --depth 3 --time 1",  // one or the other
+        "analyze " + fen + " --time 1 --time 2",   // twice
         "analyze " + fen + " --time=1 --time 2",
-        "analyze " + fen + " --frobnicate",              // unknown
-        "analyze " + fen + " --after 2",                 // --after needs a file
+        "analyze " + fen + " --frobnicate",  // unknown
+        "analyze " + fen + " --after 2",     // --after needs a file
         "analyze nosuchfile.pdn",
-        "move " + fen + " --depth 3",                    // move has no depth
+        "move " + fen + " --depth 3",  // move has no depth
         "move " + fen + " --time -1",
         "move " + fen + " --time nan",
         "eval " + fen + " --time 1",

@@ -2,15 +2,15 @@
 // reads them: a file changed in place (every block still decodes) is
 // refused and named, each file is read once until its size or time
 // changes, and no list, cache or fault in them stops a verb.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "checksums/checksumlist.h"
 #include "support/command.h"
@@ -54,7 +54,10 @@ protected:
         size_t at = info.find("\n" + name + ": ");
         return at == std::string::npos ? "" : info.substr(at + 1, info.find('\n', at + 1) - at - 1);
     }
-    void damage(const std::string& name) const { writefile(db + "/" + name, swapwinsandlosses(readfile(db + "/" + name))); }
+    void damage(const std::string& name) const
+    {
+        writefile(db + "/" + name, swapwinsandlosses(readfile(db + "/" + name)));
+    }
     struct timespec mtime(const std::string& name) const
     {
         struct stat s;
@@ -175,12 +178,15 @@ TEST_F(DbChecks, NoStateOfTheListOrTheCacheStopsAVerb)
         std::function<void()> make;
         std::vector<std::string> says;  // lines of db info
     } cases[] = {
-        {"a garbled cache", [&] { writefile(cachefile(), "tolm file digests 1\n\x01\xff garbage\n"); },
+        {"a garbled cache",
+         [&] { writefile(cachefile(), "tolm file digests 1\n\x01\xff garbage\n"); },
          {"db4.cpr: matches"}},
         {"a folder for the cache", [&] { fs::create_directories(cachefile()); }, {"db4.cpr: matches"}},
-        {"a bad line in the list", [&] { writefile(db + "/" + CHECKSUMFILE, "not a line\n" + list); },
+        {"a bad line in the list",
+         [&] { writefile(db + "/" + CHECKSUMFILE, "not a line\n" + list); },
          {"db/SHA256SUMS line 1 is not a digest and a file name", "db4.cpr: matches"}},
-        {"a file not listed", [&] { writefile(db + "/" + CHECKSUMFILE, without); },
+        {"a file not listed",
+         [&] { writefile(db + "/" + CHECKSUMFILE, without); },
          {"db4.cpr: not listed, not checked", "db4.idx: matches"}},
         {"a file listed but missing",
          [&] { writefile(db + "/" + CHECKSUMFILE, list + std::string(64, 'a') + "  db7.idx\n"); },

@@ -24,7 +24,7 @@ TEST(GameWriter, RewritesAGameInItsPlaceAndKeepsTheRest)
     } cases[] = {
         {"[Event \"c\"]\n\n1. 10-14 *\n", "[Event \"b\"]\n[Date \"today\"]\n\n1. 11-15 23-19 *\n\n"},  // longer
         {"[Event \"c\"]\n\n1. 10-14 *\n", "[Event \"b\"]\n\n*\n\n"},                                   // shorter
-        {"[Event \"c\"]\n\n1. 10-14 *\n", "[Event \"B\"]\n\n1. 11-16 *\n\n"},                          // the same length
+        {"[Event \"c\"]\n\n1. 10-14 *\n", "[Event \"B\"]\n\n1. 11-16 *\n\n"},  // the same length
         {longrest, "[Event \"b\"]\n[Date \"today\"]\n\n1. 11-15 23-19 *\n\n"},
         {longrest, "*\n\n"},
         {"", "[Event \"b\"]\n\n1. 11-15 23-19 8-11 *\n\n"},  // the last game
@@ -41,9 +41,9 @@ TEST(GameWriter, RewritesAGameInItsPlaceAndKeepsTheRest)
     const std::string changed = "[Event \"x\"]\n\n1. 11-15 *\n\n";
     writefile(path, before + changed);
     std::string text = "[Event \"b\"]\n\n1. 11-15 23-19 *\n\n";
-    EXPECT_EQ(writegame(path.c_str(), static_cast<long>(before.size()), old.data(), old.size(), text.data(),
-                        text.size()),
-              static_cast<long>(before.size() + changed.size()));
+    EXPECT_EQ(
+        writegame(path.c_str(), static_cast<long>(before.size()), old.data(), old.size(), text.data(), text.size()),
+        static_cast<long>(before.size() + changed.size()));
     EXPECT_EQ(readfile(path), before + changed + text);
     std::filesystem::remove_all(folder);
 }

@@ -182,7 +182,8 @@ TEST_F(PlayFiles, SaveAndLoadRoundTrip)
 // again replaces only itself.
 TEST_F(PlayFiles, SavingIntoAFileOfGamesKeepsTheOthers)
 {
-    const std::string others = "[Event \"club\"]\n[Result \"1-0\"]\n\n1. 9-14 22-17 1-0\n\n[Event \"club\"]\n\n1. 10-15 *";
+    const std::string others =
+        "[Event \"club\"]\n[Result \"1-0\"]\n\n1. 9-14 22-17 1-0\n\n[Event \"club\"]\n\n1. 10-15 *";
     writefile(file("club.pdn"), others);
     CommandResult r = playin(folder, "--black --from 'B:W32:BK1'", "1-6\nsave club.pdn\n6-10\nsave club.pdn\nquit\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -331,10 +332,12 @@ TEST_F(PlayFiles, SaysWhichDataItUses)
 {
     CommandResult r = playin(folder, "", "quit\n");
     EXPECT_EQ(count(r.out, "No endgame database in " + folder + "/db: tolm dbgen --pieces 5 --out " + folder + "/db"),
-              1u) << r.out;
+              1u)
+        << r.out;
     EXPECT_EQ(count(r.out, "No opening book (no engines/book.bin in " + folder + "); the one that ships is " +
                                TOLM_SOURCE_DIR + "/engines/book.bin"),
-              1u) << r.out;
+              1u)
+        << r.out;
 
     std::filesystem::create_directories(file("data/engines"));
     std::filesystem::create_directory_symlink(std::string(TOLM_TESTDATA) + "/db", file("data/db"));
@@ -342,7 +345,8 @@ TEST_F(PlayFiles, SaysWhichDataItUses)
     r = playin(folder, "--data data", "quit\n");
     EXPECT_EQ(count(r.out, "Endgame database: up to " + std::to_string(TOLM_TESTDB_PIECES) + " pieces, in " +
                                file("data") + "/db.\n"),
-              1u) << r.out;
+              1u)
+        << r.out;
     EXPECT_EQ(count(r.out, "Opening book: " + file("data") + "/engines/book.bin ("), 1u) << r.out;
     EXPECT_EQ(r.out.find("No "), std::string::npos) << r.out;
 }
@@ -393,15 +397,15 @@ CommandResult breakgame(const std::string& folder, const std::string& lines, con
                         const std::string& between = "")
 {
     // The command alone in the background, so that $! is its own process.
-    std::string script = "cd " + shellword(folder) + " && mkfifo in || exit\n" +
-                         shellword(TOLM_COMMAND) +
-                         " play --time 0.05 <in >out 2>err & pid=$!\nexec 3>" + shellword(folder + "/in") + "; " +
-                         "printf " + shellword(lines) + " >&3; " +
-                         // Every line read and the prompt shown again: the game is
-                         // prepared for a break before each prompt.
-                         "n=$(printf " + shellword(lines) + " | wc -l); " +
-                         "for i in $(seq 600); do [ $(grep -o 'your move' out | wc -l) -gt $n ] && break; sleep 0.1; done; " +
-                         between + "\nkill -" + signal + " $pid; wait $pid; echo $? >status; exec 3>&-";
+    std::string script =
+        "cd " + shellword(folder) + " && mkfifo in || exit\n" + shellword(TOLM_COMMAND) +
+        " play --time 0.05 <in >out 2>err & pid=$!\nexec 3>" + shellword(folder + "/in") + "; " + "printf " +
+        shellword(lines) + " >&3; " +
+        // Every line read and the prompt shown again: the game is
+        // prepared for a break before each prompt.
+        "n=$(printf " + shellword(lines) + " | wc -l); " +
+        "for i in $(seq 600); do [ $(grep -o 'your move' out | wc -l) -gt $n ] && break; sleep 0.1; done; " + between +
+        "\nkill -" + signal + " $pid; wait $pid; echo $? >status; exec 3>&-";
     std::system(("sh -c " + shellword(script)).c_str());
     std::string status = readfile(folder + "/status");
     return {status.empty() ? -1 : std::stoi(status), readfile(folder + "/out"), readfile(folder + "/err")};
@@ -450,8 +454,7 @@ TEST_F(PlayFiles, ABreakKeepsTheGame)
 // the file where it ended when the first game last looked.
 TEST_F(PlayFiles, AGameKeptOnABreakLeavesAnotherGameInTheFileWhole)
 {
-    std::string other = "printf '9-14\\n' | " + shellword(TOLM_COMMAND) +
-                        " play --time 0.05 >other.out 2>&1";
+    std::string other = "printf '9-14\\n' | " + shellword(TOLM_COMMAND) + " play --time 0.05 >other.out 2>&1";
     CommandResult r = breakgame(folder, "11-15\n", "INT", other);
     EXPECT_EQ(r.status, 130) << r.err;
     std::vector<PdnGame> games = gamesof(file("tolm-games.pdn"));
@@ -473,8 +476,7 @@ CommandResult inshell(const std::string& folder, const std::string& script)
 
 std::string tolmplay(const std::string& environment)
 {
-    return environment + " timeout 60 " + shellword(TOLM_COMMAND) +
-           " play --time 0.05";
+    return environment + " timeout 60 " + shellword(TOLM_COMMAND) + " play --time 0.05";
 }
 
 }  // namespace
@@ -512,8 +514,8 @@ TEST_F(PlayFiles, AGameThatCannotBeWrittenWhereItBelongsIsKeptElsewhereOrTheExit
 {
     std::string data = folder + "/data";
     std::string gone = "mkdir gone && cd gone && rmdir ../gone && ";
-    CommandResult r = inshell(folder, gone + "printf '11-15\\nquit\\n\\n' | " +
-                                          tolmplay("XDG_DATA_HOME=" + shellword(data)));
+    CommandResult r =
+        inshell(folder, gone + "printf '11-15\\nquit\\n\\n' | " + tolmplay("XDG_DATA_HOME=" + shellword(data)));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("game saved to " + data + "/tolm/tolm-games.pdn"), std::string::npos) << r.out;
     EXPECT_EQ(gamesof(data + "/tolm/tolm-games.pdn").size(), 1u);

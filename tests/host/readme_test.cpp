@@ -56,8 +56,8 @@ TEST(Readme, ExamplesNameFilesThatExist)
         for (size_t i = 0; i < w.size(); i++) {
             const std::string& word = w[i];
             bool output = i > 0 && (w[i - 1] == "--out" || w[i - 1] == "--pdn" || w[i - 1] == "--log");
-            bool filelike = word.find('/') != std::string::npos || word.ends_with(".pdn") ||
-                            word.ends_with(".so") || word.ends_with(".txt") || word.ends_with(".bin");
+            bool filelike = word.find('/') != std::string::npos || word.ends_with(".pdn") || word.ends_with(".so") ||
+                            word.ends_with(".txt") || word.ends_with(".bin");
             // Placeholders (FILE, DIR) and options are no names; what the
             // command writes need not exist yet.
             if (!filelike || output || word.rfind("--", 0) == 0 || word.find('[') != std::string::npos)

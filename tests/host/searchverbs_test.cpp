@@ -110,9 +110,8 @@ TEST(AnalyzeVerb, PrintsTheVariationInStandardNotation)
 TEST(AnalyzeVerb, TakesAPositionFromAPdnFile)
 {
     std::string folder = scratchfolder();
-    writefile(folder + "/g.pdn",
-              "[Event \"a\"]\n\n1. 11-15 23-19 2. 8-11 22-17 *\n\n"
-              "[Event \"b\"]\n[SetUp \"1\"]\n[FEN \"W:W18,K30:B14,10\"]\n\n1... 18x9 *\n");
+    writefile(folder + "/g.pdn", "[Event \"a\"]\n\n1. 11-15 23-19 2. 8-11 22-17 *\n\n"
+                                 "[Event \"b\"]\n[SetUp \"1\"]\n[FEN \"W:W18,K30:B14,10\"]\n\n1... 18x9 *\n");
     struct Case {
         const char* args;
         const char* fen;  // what show prints for it
@@ -153,10 +152,10 @@ TEST(DbVerbs, InfoAndLookupThroughTheEngine)
         const char* fen;
         const char* answer;
     } cases[] = {
-        {"B:WK1:BK10,K19", "win"},           // two kings against one
+        {"B:WK1:BK10,K19", "win"},  // two kings against one
         {"W:WK1:BK10,K19", "loss"},
-        {"B:WK1:BK32", "draw"},              // a king each
-        {"B:W21-32:B1-12", "not covered"},   // the start
+        {"B:WK1:BK32", "draw"},             // a king each
+        {"B:W21-32:B1-12", "not covered"},  // the start
         // A capture on the board: the database holds no such position.
         {"B:W14:B10", "not covered: the side to move has a capture"},
         {"W:W15:B6,10", "not covered: the side not to move has a capture pending"},
@@ -179,9 +178,14 @@ TEST(DbVerbs, InfoAndLookupThroughTheEngine)
 TEST(SearchVerbs, BadArgumentsAreRefused)
 {
     const char* bad[] = {
-        "move", "move 'B:W33:B1'", "move 'B:W21-32:B1-12' --time", "move 'B:W21-32:B1-12' --time 0",
-        "move 'B:W21-32:B1-12' --depth 3", "analyze 'B:W21-32:B1-12' --depth 0",
-        "analyze 'B:W21-32:B1-12' --depth 3 --time 1", "analyze 'B:W21-32:B1-12' --time -1",
+        "move",
+        "move 'B:W33:B1'",
+        "move 'B:W21-32:B1-12' --time",
+        "move 'B:W21-32:B1-12' --time 0",
+        "move 'B:W21-32:B1-12' --depth 3",
+        "analyze 'B:W21-32:B1-12' --depth 0",
+        "analyze 'B:W21-32:B1-12' --depth 3 --time 1",
+        "analyze 'B:W21-32:B1-12' --time -1",
     };
     for (const char* args : bad)
         EXPECT_EQ(runtolm(args).status, 2) << args;

@@ -187,10 +187,11 @@ TEST_F(ToolVerbs, BadFormsAreRefusedWithOneLine)
 
 TEST_F(ToolVerbs, HelpListsEachVerbsOptions)
 {
-    std::vector<std::string> matchoptions = {
-        "ENGINE_A", "ENGINE_B", "--openings", "--range", "--shuffle", "--rounds", "--time", "--clock",
-        "--timemargin", "--stall", "--concurrency", "--no-pin", "--maxmoves", "--adjudicate", "--sprt", "--pdn",
-        "--log", "--quiet", "--a-name", "--b-name", "--a-data", "--b-data", "(default 0.1)", "(default 200)"};
+    std::vector<std::string> matchoptions = {"ENGINE_A",      "ENGINE_B", "--openings",    "--range",      "--shuffle",
+                                             "--rounds",      "--time",   "--clock",       "--timemargin", "--stall",
+                                             "--concurrency", "--no-pin", "--maxmoves",    "--adjudicate", "--sprt",
+                                             "--pdn",         "--log",    "--quiet",       "--a-name",     "--b-name",
+                                             "--a-data",      "--b-data", "(default 0.1)", "(default 200)"};
     for (const char* prefix : {"--", "--a-", "--b-"})
         for (const char* name : {"option", "hash", "book", "db"})
             matchoptions.push_back(std::string(prefix) + name + " ");
@@ -201,8 +202,7 @@ TEST_F(ToolVerbs, HelpListsEachVerbsOptions)
     } cases[] = {
         {"config --help", "config", {"get|set", "NAME", "VALUE", "hashsize", "dbmbytes", "book"}},
         {"about --help", "about", {"--engine", "--data"}},
-        {"dbgen --help", "dbgen",
-         {"--pieces", "--threads", "--out", "--only", "--plan", "--keep-work", "(default 6)"}},
+        {"dbgen --help", "dbgen", {"--pieces", "--threads", "--out", "--only", "--plan", "--keep-work", "(default 6)"}},
         {"dbverify --help", "dbverify", {"DIR", "--threads"}},
         {"db --help", "db", {"info|lookup", "FEN"}},
         {"db lookup --help", "db", {"info|lookup", "FEN"}},
@@ -211,14 +211,16 @@ TEST_F(ToolVerbs, HelpListsEachVerbsOptions)
         {"match -h", "match", {"--sprt"}},
         {"adapter --help", "adapter", {"--engine", "--data"}},
         {"book --help", "book", {"build", "show", "stats"}},
-        {"book build --help", "book build",
+        {"book build --help",
+         "book build",
          {"--from", "--start", "--depth", "--time", "--plies", "--window", "--size", "--workers", "--db", "--out",
           "--keep-work", "--quiet", "(default 13)", "(default 8)", "(default 10)"}},
         {"book --help build", "book build", {"--from"}},
         {"book show --help", "book show", {"FEN", "--book"}},
         {"book stats --help", "book stats", {"--book"}},
         {"book worker --help", "book worker", {"--engine"}},
-        {"selfplay --help", "selfplay",
+        {"selfplay --help",
+         "selfplay",
          {"--games", "--positions", "--depth", "--random-plies", "--openings", "--concurrency", "--seed", "--option",
           "--maxmoves", "--adjudicate", "--db", "--out", "--quiet", "(default 7)", "(default 4)", "(default 200)",
           "selfplay stats"}},
@@ -304,8 +306,8 @@ TEST_F(ToolVerbs, TheDatabaseFolderFollowsDataWhereverItStands)
 TEST_F(ToolVerbs, TheChildVerbsTakeTheirParentsCommandLines)
 {
     std::string data = shellword(folder);
-    for (const std::string& args : {"--engine " + library + " --data " + data + " adapter",
-                                    "adapter --data " + data + " --engine " + library}) {
+    for (const std::string& args :
+         {"--engine " + library + " --data " + data + " adapter", "adapter --data " + data + " --engine " + library}) {
         CommandResult r = run(args, "hello\nquit\n");
         EXPECT_EQ(r.status, 0) << args << ": " << r.err;
         EXPECT_EQ(r.out.rfind("hello ", 0), 0u) << args << ": " << r.out;

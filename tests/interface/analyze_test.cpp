@@ -6,19 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "interface/initengine.h"
-#include "interface/textbuffer.h"
 #include "board/piececounts.h"
 #include "eval/evaluation.h"
 #include "interface/analyze.h"
 #include "interface/gamehistory.h"
+#include "interface/initengine.h"
+#include "interface/textbuffer.h"
 #include "search/hashtable.h"
 #include "search/statistics.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 TolmPosition engineposition(const Position& p)
 {
@@ -39,9 +38,8 @@ int staticvalueof(const Position& p, int colour)
 }
 
 // The engine as a host's first call leaves it: started.
-class Analyze : public ::testing::Test
-{
-  protected:
+class Analyze : public ::testing::Test {
+protected:
     void SetUp() override
     {
         char text[TEXTSIZE];
@@ -100,7 +98,7 @@ TEST_F(Analyze, TheTableIsKeptBetweenCalls)
 {
     TolmPosition p = engineposition(startposition());
     int staticvalue;
-    analysiscalls = 1; // far from a reset
+    analysiscalls = 1;  // far from a reset
     clearhashtable();
     analyze(&p, BLACK, 1, 9, 0, &staticvalue);
     uint64_t first = nodes;
@@ -125,14 +123,14 @@ TEST_F(Analyze, EveryHundredThousandthCallStartsFromAnEmptyTable)
         bool kept = hashtable[slot].lock == marker.lock && hashtable[slot].info == marker.info;
         return std::make_pair(out, kept);
     };
-    auto before = call(99998); // the 99999th call
+    auto before = call(99998);  // the 99999th call
     EXPECT_EQ(before.first, "");
     EXPECT_TRUE(before.second);
-    auto reset = call(99999); // the 100000th
+    auto reset = call(99999);  // the 100000th
     EXPECT_EQ(reset.first, "\nresetting hashtable");
     EXPECT_FALSE(reset.second);
     EXPECT_EQ(analysiscalls, 100000u);
-    auto after = call(100000); // the 100001st
+    auto after = call(100000);  // the 100001st
     EXPECT_EQ(after.first, "");
     EXPECT_TRUE(after.second);
     auto again = call(199999);
@@ -153,4 +151,4 @@ TEST_F(Analyze, TheGameRecordAndTheHostAreLeftAlone)
     }
 }
 
-} // namespace
+}  // namespace

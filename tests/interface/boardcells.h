@@ -49,11 +49,20 @@ inline Position readcells(const int board[8][8])
         Cell c = cellof(s);
         uint32_t bit = reference::bitof(s);
         switch (board[c.i][c.j]) {
-        case TOLM_BLACKMAN: p.bm |= bit; break;
-        case TOLM_BLACKKING: p.bk |= bit; break;
-        case TOLM_WHITEMAN: p.wm |= bit; break;
-        case TOLM_WHITEKING: p.wk |= bit; break;
-        default: break;
+        case TOLM_BLACKMAN:
+            p.bm |= bit;
+            break;
+        case TOLM_BLACKKING:
+            p.bk |= bit;
+            break;
+        case TOLM_WHITEMAN:
+            p.wm |= bit;
+            break;
+        case TOLM_WHITEKING:
+            p.wk |= bit;
+            break;
+        default:
+            break;
         }
     }
     return p;

@@ -57,12 +57,14 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
     EXPECT_NE(r.err.find("DB cache"), std::string::npos) << r.err;
     tolm(folder, "config set dbmbytes 100");
 
-    EXPECT_EQ(tolm(folder, "config").out, "hashsize 16\ndbmbytes 100\nbook 0\neval spec\nthreads 1\nin use: database cache 1 MB\n");
+    EXPECT_EQ(tolm(folder, "config").out,
+              "hashsize 16\ndbmbytes 100\nbook 0\neval spec\nthreads 1\nin use: database cache 1 MB\n");
     r = tolm(folder, "about");
     EXPECT_NE(r.out.find("\nUsing 16 MB for the hashtable\n"), std::string::npos) << r.out;
 
-    EXPECT_EQ(readfile(storefile(folder)), "# Tolm engine settings: one Name=value a line\nHashsize=16\n"
-                                           "DBcachesize=100\nUse Book=0\nEval=0\nThreads=1\nVersion=Palvenorth 1.04k\n");
+    EXPECT_EQ(readfile(storefile(folder)),
+              "# Tolm engine settings: one Name=value a line\nHashsize=16\n"
+              "DBcachesize=100\nUse Book=0\nEval=0\nThreads=1\nVersion=Palvenorth 1.04k\n");
 }
 
 TEST(CommandLine, SettingsLiveInTheHomeConfigurationFolderWithoutXdg)
@@ -87,7 +89,8 @@ TEST(CommandLine, AGarbledFileFallsBackToTheDefaults)
         writefile(storefile(folder), text);
         CommandResult r = tolm(folder, "config");
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nthreads 1\nin use: database cache 1 MB\n") << text.substr(0, 40);
+        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nthreads 1\nin use: database cache 1 MB\n")
+            << text.substr(0, 40);
         // And the store works again from then on.
         tolm(folder, "config set hashsize 4");
         EXPECT_EQ(tolm(folder, "config get hashsize").out, "4\n");

@@ -77,10 +77,10 @@ TEST_F(WithDatabase, WinsWonEndings)
         const char* fen;
         int winner;
     } cases[] = {
-        {"B:WK1:BK10,K19", BLACK},            // two kings against one in the double corner
-        {"B:WK1,K5:BK14,K22,K23", BLACK},     // three kings against two in the double corner
+        {"B:WK1:BK10,K19", BLACK},             // two kings against one in the double corner
+        {"B:WK1,K5:BK14,K22,K23", BLACK},      // three kings against two in the double corner
         {"W:W29,30,K28:BK10,K15,K19", BLACK},  // three kings against a king and two men
-        {"B:W29,30,31:BK14,K18,K22", BLACK},  // six pieces: three kings against three men
+        {"B:W29,30,31:BK14,K18,K22", BLACK},   // six pieces: three kings against three men
     };
     for (const Case& c : cases) {
         Game g = playout(c.fen, 0.05);
@@ -148,7 +148,8 @@ TEST_F(WithDatabase, TheLookupCommandReadsItsPositionOrRefusesIt)
     EXPECT_EQ(lookup("B:W21-23:B1", &handled), "loss");
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(lookup("W:W21-23:B1.", &handled), lookup("W:W21,22,23:B1", &handled));
-    for (const char* bad : {"nonsense", "B:W21-23", "B:W21-x:B1", "B:W21,21:B1", "B:W1:B2:W3", "X:W21:B1", "B:W33:B1"}) {
+    for (const char* bad :
+         {"nonsense", "B:W21-23", "B:W21-x:B1", "B:W21,21:B1", "B:W1:B2:W3", "X:W21:B1", "B:W33:B1"}) {
         SCOPED_TRACE(bad);
         std::string reply = lookup(bad, &handled);
         EXPECT_EQ(handled, 0);
@@ -163,10 +164,17 @@ TEST_F(WithDatabase, TheLookupCommandReadsItsPositionOrRefusesIt)
         std::string fen = formatfen(s.position, s.colour);
         std::string expected = "unknown";
         switch (dblookup(s.position, s.colour == BLACK ? 0 : 1, 0)) {
-        case DB_WIN: expected = "win"; break;
-        case DB_LOSS: expected = "loss"; break;
-        case DB_DRAW: expected = "draw"; break;
-        default: break;
+        case DB_WIN:
+            expected = "win";
+            break;
+        case DB_LOSS:
+            expected = "loss";
+            break;
+        case DB_DRAW:
+            expected = "draw";
+            break;
+        default:
+            break;
         }
         EXPECT_EQ(lookup(fen, &handled), expected) << fen;
         EXPECT_EQ(handled, 1) << fen;

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "board/piececounts.h"
-#include "support/configfolder.h"
 #include "egdb/database.h"
 #include "egdb/dbcache.h"
 #include "eval/evaluation.h"
-#include "platform/threads.h"
-#include "search/searchthreads.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "notation/fen.h"
+#include "platform/threads.h"
 #include "search/hashtable.h"
+#include "search/searchthreads.h"
 #include "search/statistics.h"
+#include "support/configfolder.h"
 #include "support/positions.h"
 
 namespace {
@@ -235,7 +235,8 @@ TEST(EngineCommand, SetThreadsStartsHelpersAndStoresTheCount)
         EXPECT_EQ(send("get threads").reply, std::to_string(n));
         EXPECT_EQ(send("setting threads").reply, std::to_string(n));
     }
-    for (const std::string& bad : std::vector<std::string>{"0", "-1", "x", "", std::to_string(processorcount() + 1), "99999999999"}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"0", "-1", "x", "", std::to_string(processorcount() + 1), "99999999999"}) {
         EXPECT_EQ(send("set threads " + bad).reply, "threads set to 2") << bad;
         EXPECT_EQ(searchthreadcount, 2) << bad;
         EXPECT_EQ(stored("Threads"), "2") << bad;
@@ -369,7 +370,7 @@ std::string expectedevaluation(const Position& p, int colour)
 // A material table whose every entry names its own index, so that the
 // Material figure shows which entry was read.
 class NumberedMaterial : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         send("name");  // the evaluation reads the start-up's tables

@@ -9,24 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "interface/initengine.h"
-#include "interface/textbuffer.h"
 #include "boardcells.h"
 #include "interface/classifyresult.h"
 #include "interface/gamehistory.h"
 #include "interface/getmove.h"
 #include "interface/hostboard.h"
+#include "interface/initengine.h"
+#include "interface/textbuffer.h"
 #include "support/positions.h"
 #include "support/reference.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 // The engine as a host's first call leaves it: started.
-class GetMove : public ::testing::Test
-{
-  protected:
+class GetMove : public ::testing::Test {
+protected:
     void SetUp() override
     {
         char text[TEXTSIZE];
@@ -35,9 +33,8 @@ class GetMove : public ::testing::Test
 };
 
 // The engine as a host's first call leaves it: started.
-class GameHistory : public ::testing::Test
-{
-  protected:
+class GameHistory : public ::testing::Test {
+protected:
     void SetUp() override
     {
         char text[TEXTSIZE];
@@ -91,7 +88,7 @@ struct Request {
     Position after;
     int result;
     std::string text;
-    bool untouched; // the non-playing cells and nothing else kept
+    bool untouched;  // the non-playing cells and nothing else kept
 };
 
 // One request through the export, with marked non-playing cells and odd
@@ -137,7 +134,7 @@ Request request(const Position& p, int colour, double seconds, int flags, std::m
         case TOLM_EMPTY:
             break;
         default:
-            r.untouched = false; // an odd code must come back as 0
+            r.untouched = false;  // an odd code must come back as 0
         }
     }
     for (int i = 0; i < 8; i++)
@@ -240,7 +237,7 @@ TEST_F(GetMove, GamesAgainstARandomOpponentRepeatAndDrawByTheRecord)
     std::mt19937 rng(8);
     int draws = 0;
     for (const Sample& start : randomsparse(9, 30, 3)) {
-        std::vector<Position> record; // roots and replies, oldest first
+        std::vector<Position> record;  // roots and replies, oldest first
         Position p = start.position;
         int engine = start.colour;
         for (int move = 0; move < 30; move++) {
@@ -325,7 +322,7 @@ TEST(Classification, ThresholdsAndRepetitions)
     EXPECT_EQ(classifyresult(p, BLACK, -161), TOLM_LOSS);
     EXPECT_EQ(classifyresult(p, BLACK, 160), TOLM_UNKNOWN);
     EXPECT_EQ(classifyresult(p, BLACK, -160), TOLM_UNKNOWN);
-    history[99] = p; // the position itself, never counted
+    history[99] = p;  // the position itself, never counted
     history[40] = p;
     EXPECT_EQ(classifyresult(p, BLACK, 0), TOLM_UNKNOWN);
     history[0] = p;
@@ -337,4 +334,4 @@ TEST(Classification, ThresholdsAndRepetitions)
     EXPECT_EQ(classifyresult(p, BLACK, 0), TOLM_DRAW);
 }
 
-} // namespace
+}  // namespace

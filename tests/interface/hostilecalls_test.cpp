@@ -12,8 +12,8 @@
 #include <limits>
 #include <thread>
 
-#include "book/bookgen.h"
 #include "boardcells.h"
+#include "book/bookgen.h"
 #include "interface/analyze.h"
 #include "interface/enginecommand.h"
 #include "interface/getmove.h"
@@ -158,12 +158,17 @@ TEST_F(HostileCalls, PositionsBeyondTheTablesAreRefused)
         int colour;
         const char* text;
     } cases[] = {
-        {"16 white kings", {0, squares({32}), 0, squares({1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24})},
-         TOLM_BLACK, "refused: more than 12 pieces of one side"},
-        {"12 white kings and a man about to crown",
-         {0, squares({32}), squares({6}), squares({9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})}, TOLM_WHITE,
+        {"16 white kings",
+         {0, squares({32}), 0, squares({1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24})},
+         TOLM_BLACK,
          "refused: more than 12 pieces of one side"},
-        {"13 black men", {squares({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), 0, 0, squares({32})}, TOLM_WHITE,
+        {"12 white kings and a man about to crown",
+         {0, squares({32}), squares({6}), squares({9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})},
+         TOLM_WHITE,
+         "refused: more than 12 pieces of one side"},
+        {"13 black men",
+         {squares({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), 0, 0, squares({32})},
+         TOLM_WHITE,
          "refused: more than 12 pieces of one side"},
     };
     for (const Case& c : cases) {

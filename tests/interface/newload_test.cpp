@@ -11,12 +11,12 @@
 #include <functional>
 #include <string>
 
-#include "support/configfolder.h"
 #include "interface/enginecommand.h"
 #include "interface/initengine.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "search/hashtable.h"
+#include "support/configfolder.h"
 
 namespace {
 

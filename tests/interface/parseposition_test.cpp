@@ -170,10 +170,10 @@ TEST(ParsePositionStrict, AgreesWithTheCommandsFenReader)
             t[next() % t.size()] = alphabet[next() % alphabet.size()];
         texts.push_back(t);
     }
-    texts.insert(texts.end(), {"nonsense", "", "B", "B:W21-23:B1", "B:W21,22,23:B1", "B:W23-21:B1", "B:W21-:B1",
-                               "B:W21,:B1", "B:W,21:B1", "B:W21:W22", "B:W21", "B:W21:B1:B2", "B:W5,5:B1",
-                               "B:W1:B", "B:W:B32", "B:WK1:BK32", "B:W1-13:B20", "B:W21:B1.", "B:W021:B1",
-                               "X:W21:B1", "BB:W21:B1"});
+    texts.insert(texts.end(), {"nonsense",  "",          "B",         "B:W21-23:B1", "B:W21,22,23:B1", "B:W23-21:B1",
+                               "B:W21-:B1", "B:W21,:B1", "B:W,21:B1", "B:W21:W22",   "B:W21",          "B:W21:B1:B2",
+                               "B:W5,5:B1", "B:W1:B",    "B:W:B32",   "B:WK1:BK32",  "B:W1-13:B20",    "B:W21:B1.",
+                               "B:W021:B1", "X:W21:B1",  "BB:W21:B1"});
     int accepted = 0;
     for (const std::string& t : texts) {
         Position expected, p;

@@ -228,8 +228,9 @@ TEST(Arbiter, ReadsTheMovesEnginesWrite)
     std::vector<Move> legal = g.legal();
     for (size_t i = 0; i < legal.size(); i++) {
         std::string why;
-        EXPECT_EQ(readenginemove(g.position(), g.tomove(), legal, movenotation(g.position(), g.tomove(), legal[i]), &why),
-                  static_cast<int>(i))
+        EXPECT_EQ(
+            readenginemove(g.position(), g.tomove(), legal, movenotation(g.position(), g.tomove(), legal[i]), &why),
+            static_cast<int>(i))
             << why;
     }
 }

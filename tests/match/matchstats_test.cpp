@@ -28,8 +28,8 @@ Pentanomial scaled(const Pentanomial& p, long c)
 
 // Assorted pair counts with some spread, none of them symmetric.
 const Pentanomial SPREAD[] = {
-    {{0, 1, 4, 3, 2}}, {{3, 0, 0, 0, 1}}, {{0, 0, 9, 1, 0}}, {{2, 7, 30, 11, 4}}, {{1, 0, 0, 0, 0}},
-    {{0, 2, 0, 0, 1}}, {{5, 1, 1, 1, 0}},
+    {{0, 1, 4, 3, 2}}, {{3, 0, 0, 0, 1}}, {{0, 0, 9, 1, 0}}, {{2, 7, 30, 11, 4}},
+    {{1, 0, 0, 0, 0}}, {{0, 2, 0, 0, 1}}, {{5, 1, 1, 1, 0}},
 };
 
 }  // namespace
@@ -331,7 +331,8 @@ TEST(SprtLlr, WorkedSets)
         {{{0, 1, 4, 3, 2}}, 0, 5, 0.14273768512019},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.p.pairs[0] << c.p.pairs[1] << c.p.pairs[2] << c.p.pairs[3] << c.p.pairs[4]);
+        SCOPED_TRACE(testing::Message() << c.p.pairs[0] << c.p.pairs[1] << c.p.pairs[2] << c.p.pairs[3]
+                                        << c.p.pairs[4]);
         EXPECT_NEAR(sprtllr(c.p, c.elo0, c.elo1), c.llr, 1e-9);
         EXPECT_NEAR(referencellr(c.p, c.elo0, c.elo1), c.llr, 1e-7);
     }
@@ -346,8 +347,8 @@ TEST(SprtLlr, MatchesABruteForceMaximum)
     const double hypotheses[][2] = {{0, 5}, {-3, 3}, {10, 0}, {0, 50}, {-20, -5}, {100, 300}};
     for (const Pentanomial& p : SPREAD) {
         for (const auto& h : hypotheses) {
-            SCOPED_TRACE(testing::Message() << p.pairs[0] << p.pairs[1] << p.pairs[2] << p.pairs[3] << p.pairs[4]
-                                            << " " << h[0] << " " << h[1]);
+            SCOPED_TRACE(testing::Message() << p.pairs[0] << p.pairs[1] << p.pairs[2] << p.pairs[3] << p.pairs[4] << " "
+                                            << h[0] << " " << h[1]);
             double expected = referencellr(p, h[0], h[1]);
             EXPECT_NEAR(sprtllr(p, h[0], h[1]), expected, 1e-7 * (1 + std::fabs(expected)));
         }
@@ -451,15 +452,9 @@ TEST(Sprt, State)
         SprtState state;
     };
     const Case cases[] = {
-        {0, SprtState::Continue},
-        {2.9, SprtState::Continue},
-        {-2.9, SprtState::Continue},
-        {b.upper, SprtState::AcceptH1},
-        {b.lower, SprtState::AcceptH0},
-        {3, SprtState::AcceptH1},
-        {-3, SprtState::AcceptH0},
-        {INFINITY, SprtState::AcceptH1},
-        {-INFINITY, SprtState::AcceptH0},
+        {0, SprtState::Continue},       {2.9, SprtState::Continue},      {-2.9, SprtState::Continue},
+        {b.upper, SprtState::AcceptH1}, {b.lower, SprtState::AcceptH0},  {3, SprtState::AcceptH1},
+        {-3, SprtState::AcceptH0},      {INFINITY, SprtState::AcceptH1}, {-INFINITY, SprtState::AcceptH0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sprtstate(c.llr, b), c.state) << c.llr;

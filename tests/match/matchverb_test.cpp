@@ -14,12 +14,11 @@ namespace {
 
 class MatchVerb : public InScratchFolder {
 protected:
-
     // A short match of two engines in the test's folder.
     CommandResult match(const std::string& a, const std::string& b, const std::string& more = "")
     {
-        return runtolmin(folder, "match " + shellword(a) + " " + shellword(b) +
-                                     " --range 1-1 --time 0.01 --quiet " + more);
+        return runtolmin(folder,
+                         "match " + shellword(a) + " " + shellword(b) + " --range 1-1 --time 0.01 --quiet " + more);
     }
 };
 
@@ -98,9 +97,9 @@ TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
 {
     struct Case {
         const char* option;
-        const char* b;      // engine B: slow enough for the games to end one by one, or faulty
+        const char* b;  // engine B: slow enough for the games to end one by one, or faulty
         const char* suffix;
-        const char* kept;   // in the file kept
+        const char* kept;  // in the file kept
     } cases[] = {
         {"--pdn", " slow 1 0.02", ".pdn", "[Round \"1\"]"},
         {"--log", " crash", ".log", "crash by Mock crash"},
@@ -109,9 +108,9 @@ TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
         SCOPED_TRACE(c.option);
         std::string fifo = folder + "/out" + c.suffix;
         std::thread reader = readeronce(fifo);
-        CommandResult r = runtolmin(folder, "match " + shellword(MOCK + " first") + " " + shellword(MOCK + c.b) +
-                                                " --range 1-5 --time 0.01 --maxmoves 3 --quiet " + c.option + " " +
-                                                shellword(fifo));
+        CommandResult r =
+            runtolmin(folder, "match " + shellword(MOCK + " first") + " " + shellword(MOCK + c.b) +
+                                  " --range 1-5 --time 0.01 --maxmoves 3 --quiet " + c.option + " " + shellword(fifo));
         reader.join();
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("cannot write " + fifo + ": Broken pipe"), std::string::npos) << r.err;

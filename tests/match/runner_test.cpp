@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -115,7 +115,7 @@ TEST_F(Runner, AFaultyEngineLosesItsGameAndTheMatchGoesOn)
         const char* fen;  // white to move: B, white in the first game, moves first
         double stall, margin;
         Ending ending;
-        size_t kind;      // the fault counter, crash 0 .. time 3
+        size_t kind;  // the fault counter, crash 0 .. time 3
     } cases[] = {
         {"crash", mock("crash"), nullptr, 0, -1, Ending::Crash, 0},
         {"hang", mock("hang"), nullptr, 1.0, -1, Ending::Stall, 1},
@@ -266,10 +266,8 @@ TEST_F(Runner, GamesEndByTheRules)
         int winner;  // of the first game
         int plies;
     } cases[] = {
-        {"W:W:B1", 0, Ending::NoMoves, BLACK, 0},
-        {"B:W29,30:B25", 0, Ending::NoMoves, WHITE, 0},
-        {"B:W18:B14", 0, Ending::NoMoves, BLACK, 1},
-        {STARTFEN, 6, Ending::MaxLength, 0, 6},
+        {"W:W:B1", 0, Ending::NoMoves, BLACK, 0},     {"B:W29,30:B25", 0, Ending::NoMoves, WHITE, 0},
+        {"B:W18:B14", 0, Ending::NoMoves, BLACK, 1},  {STARTFEN, 6, Ending::MaxLength, 0, 6},
         {"B:WK32:BK1", 0, Ending::Repetition, 0, -1},
     };
     for (const Case& c : cases) {
@@ -296,7 +294,7 @@ TEST_F(Runner, TheDatabaseAdjudicatesWhatItCovers)
     } cases[] = {
         {"W:WK1:BK30,K31", BLACK},  // two kings against one: the side with two wins
         {"B:WK1:BK30,K31", BLACK},
-        {"B:WK1:BK32", 0},          // one king each: drawn
+        {"B:WK1:BK32", 0},  // one king each: drawn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -24,15 +24,14 @@
 #include "support/files.h"
 #include "support/positions.h"
 
-namespace
-{
+namespace {
 
 struct Row {
     Position p;
     int colour;
     double floatscore;
     int integerscore;
-    int bucket; // the trainer's bucket, -1 where the fixture has none
+    int bucket;  // the trainer's bucket, -1 where the fixture has none
 };
 
 std::vector<Row> fixturerows(const std::string& folder)
@@ -46,8 +45,7 @@ std::vector<Row> fixturerows(const std::string& folder)
         std::istringstream words(line);
         Row r;
         int side;
-        words >> std::hex >> r.p.bm >> r.p.bk >> r.p.wm >> r.p.wk >> std::dec >> side >> r.floatscore >>
-            r.integerscore;
+        words >> std::hex >> r.p.bm >> r.p.bk >> r.p.wm >> r.p.wk >> std::dec >> side >> r.floatscore >> r.integerscore;
         if (!(words >> r.bucket))
             r.bucket = -1;
         r.colour = side == 0 ? BLACK : WHITE;
@@ -101,7 +99,7 @@ int pieces(const Position& p)
     return std::popcount(p.bm) + std::popcount(p.bk) + std::popcount(p.wm) + std::popcount(p.wk);
 }
 
-} // namespace
+}  // namespace
 
 TEST(NetInference, MatchesTheTrainersModelOnTheFixtures)
 {
@@ -218,7 +216,7 @@ TEST(NetInference, EachPieceCountTakesItsBucketsStack)
     for (const Case& c : cases) {
         std::vector<std::string> stacks;
         for (int k = 0; k < c.buckets; k++)
-            stacks.push_back(constantstack(k * 127 * 64)); // k * 400 units with the fixture's scales
+            stacks.push_back(constantstack(k * 127 * 64));  // k * 400 units with the fixture's scales
         auto net = parsed(bucketedfile(version1, stacks));
         for (auto [n, bucket] : c.pieces_bucket) {
             // Men on squares 5-28 (never a crowning row), the kinds in turn.
@@ -265,7 +263,7 @@ TEST(NetInference, PlanesAreTheMoversViewWithTheBoardTurnedForWhite)
     EXPECT_EQ(planes[2], 0x80000000u);
     EXPECT_EQ(planes[3], 0x00010000u);
     netplanes(p, WHITE, planes);
-    EXPECT_EQ(planes[0], 0x00000001u); // white's man on bit 31, turned round
+    EXPECT_EQ(planes[0], 0x00000001u);  // white's man on bit 31, turned round
     EXPECT_EQ(planes[1], 0x00008000u);
     EXPECT_EQ(planes[2], 0x80000000u);
     EXPECT_EQ(planes[3], 0x00800000u);

@@ -10,8 +10,7 @@
 
 #include "net/layers.h"
 
-namespace
-{
+namespace {
 
 struct Shape {
     int inputs, outputs, shift, top;
@@ -36,7 +35,9 @@ TEST(NetLayers, VectorisedEqualsPlainLoops)
             for (auto& x : b)
                 x = static_cast<int32_t>(rng() % 2000001) - 1000000;
             for (auto& x : in)
-                x = trial < 2 ? static_cast<uint8_t>(s.top) : rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng() % (s.top + 1));
+                x = trial < 2        ? static_cast<uint8_t>(s.top)
+                    : rng() % 3 == 0 ? 0
+                                     : static_cast<uint8_t>(rng() % (s.top + 1));
             std::vector<uint8_t> fast(s.outputs, 0xEE), plain(s.outputs, 0xDD);
             netdense(w.data(), b.data(), in.data(), s.inputs, s.outputs, s.shift, s.top, fast.data());
             netdenseplain(w.data(), b.data(), in.data(), s.inputs, s.outputs, s.shift, s.top, plain.data());
@@ -74,4 +75,4 @@ TEST(NetLayers, ClipAndDotMatchTheirDefinitions)
     EXPECT_EQ(netdot(w, 1000, in, 4), 1000 - 128 * 127 + 127 * 127 + 30);
 }
 
-} // namespace
+}  // namespace

@@ -9,14 +9,13 @@
 
 #include "board/piececounts.h"
 #include "eval/evaluation.h"
-#include "notation/fen.h"
 #include "net/inference.h"
 #include "net/neteval.h"
 #include "net/network.h"
+#include "notation/fen.h"
 #include "search/statistics.h"
 
-namespace
-{
+namespace {
 
 // A network whose output is its bias alone: every position scores
 // bias * 400 / (127 * 64) units.
@@ -41,7 +40,7 @@ Position position(const char* fen, int* colour)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NetEvaluation, ScoresAreEvenAndInsideTheLimits)
 {
@@ -50,8 +49,8 @@ TEST(NetEvaluation, ScoresAreEvenAndInsideTheLimits)
         int raw, score;
     };
     // 6117 * 400 / 8128 = 301.03; 101600 is 5000 units.
-    const Case cases[] = {{6117, 301, 300}, {-6117, -301, -300}, {101600, 5000, 1898}, {-101600, -5000, -1898},
-                          {0, 0, 0},        {8128, 400, 400}};
+    const Case cases[] = {{6117, 301, 300},        {-6117, -301, -300}, {101600, 5000, 1898},
+                          {-101600, -5000, -1898}, {0, 0, 0},           {8128, 400, 400}};
     int colour;
     Position p = position("B:W21-32:B1-12", &colour);
     for (const Case& c : cases) {
@@ -65,14 +64,14 @@ TEST(NetEvaluation, ScoresAreEvenAndInsideTheLimits)
 
 TEST(NetEvaluation, DrawishEndingsAreHalvedAsThePositionalPassHalvesThem)
 {
-    auto net = constantnet(8128); // 400
+    auto net = constantnet(8128);  // 400
     const char* fens[] = {
-        "W:WK10,K15:BK22,K27",       // kings alone, equal
-        "B:WK10,K15,20:BK22,K27,5",  // a man each, far from crowning
-        "B:WK10,K15,K20:BK22,K27",   // a king more
-        "W:W21-32:B1-12",            // the start
-        "B:W24,K15:B9,K27",          // a man each
-        "W:WK1,K2,K3,K4,K5:BK30,K31,K32,K28,K27", // ten kings
+        "W:WK10,K15:BK22,K27",                     // kings alone, equal
+        "B:WK10,K15,20:BK22,K27,5",                // a man each, far from crowning
+        "B:WK10,K15,K20:BK22,K27",                 // a king more
+        "W:W21-32:B1-12",                          // the start
+        "B:W24,K15:B9,K27",                        // a man each
+        "W:WK1,K2,K3,K4,K5:BK30,K31,K32,K28,K27",  // ten kings
     };
     int halved = 0;
     for (const char* fen : fens) {

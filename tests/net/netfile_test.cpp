@@ -20,8 +20,7 @@
 #include "support/command.h"
 #include "support/files.h"
 
-namespace
-{
+namespace {
 
 const std::string GOOD = readfile(FIXTURE1 + "small.net");
 // Four buckets: 54,724 bytes.
@@ -33,12 +32,12 @@ std::string refusal(const std::string& bytes)
 {
     static Network net;
     char reason[256] = "";
-    int ok = parsenetwork(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &net, reason,
-                          sizeof reason);
+    int ok =
+        parsenetwork(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &net, reason, sizeof reason);
     return ok ? "accepted" : reason;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NetFile, TheFixturesAreAccepted)
 {
@@ -58,8 +57,7 @@ TEST(NetFile, TheShippedNetworkIsAccepted)
     EXPECT_EQ(refusal(shipped), "accepted");
 }
 
-namespace
-{
+namespace {
 
 // One weight of the first layer set to 2048 (by default row 0's in
 // column 5): with 24 pieces the sums of that column could pass 32767.
@@ -81,15 +79,15 @@ std::function<void(std::string&)> width(uint32_t h1)
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
 {
     struct Case {
         const char* what;
-        const std::string& good; // the file damaged: one bucket or four
+        const std::string& good;  // the file damaged: one bucket or four
         std::function<void(std::string&)> damage;
-        const char* reason; // the start of the reason
+        const char* reason;  // the start of the reason
     };
     const size_t W1 = NETHEADERBYTES;
     const size_t STACKS = NETHEADERBYTESBUCKETS + netfirstbytes(128);
@@ -215,9 +213,9 @@ TEST(NetFile, EveryWidthIsTakenAtTheSizeItMakes)
         uint32_t version;
         size_t bytes;
     };
-    const Worked worked[] = {{128, 1, 1, 38484},   {256, 1, 1, 75604},  {32, 1, 1, 10644},
-                             {128, 4, 2, 54724},   {128, 8, 2, 76372},  {256, 4, 2, 104132},
-                             {256, 8, 2, 142164},  {512, 8, 2, 273748}, {512, 1, 1, 149844}};
+    const Worked worked[] = {{128, 1, 1, 38484},  {256, 1, 1, 75604},  {32, 1, 1, 10644},
+                             {128, 4, 2, 54724},  {128, 8, 2, 76372},  {256, 4, 2, 104132},
+                             {256, 8, 2, 142164}, {512, 8, 2, 273748}, {512, 1, 1, 149844}};
     for (const Worked& w : worked) {
         std::string bytes = zerofile(w.width, w.buckets, w.version);
         EXPECT_EQ(bytes.size(), w.bytes) << w.width << " wide, " << w.buckets << " buckets";
@@ -255,7 +253,7 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
     char text[TEXTSIZE];
     struct Case {
         const char* what;
-        std::string bytes; // "-" for no file
+        std::string bytes;  // "-" for no file
         const char* status;
     };
     std::string big(NETMAXBYTES + 1, 'x');

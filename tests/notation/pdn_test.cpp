@@ -193,8 +193,8 @@ TEST(PdnRead, SkipsCommentsVariationsNagsAndMoveNumbers)
     ASSERT_EQ(games.size(), 3u);
     using Tags = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(games[0].tags, (Tags{{"Event", "Club night"}, {"Date", "2024.03.09"}, {"Result", "1-0"}}));
-    EXPECT_EQ(games[0].moves, (std::vector<std::string>{"11-15", "23-19", "8-11", "22-17", "9-13", "17-14",
-                                                        "10x17", "21x14", "15-18", "26-22"}));
+    EXPECT_EQ(games[0].moves, (std::vector<std::string>{"11-15", "23-19", "8-11", "22-17", "9-13", "17-14", "10x17",
+                                                        "21x14", "15-18", "26-22"}));
     EXPECT_EQ(games[0].result, "1-0");
     EXPECT_TRUE(games[1].tags.empty());
     EXPECT_EQ(games[1].moves, (std::vector<std::string>{"11-15", "24-20", "8-11", "28-24"}));
@@ -343,18 +343,21 @@ TEST(PdnRead, BoundsWhatATextBuildsAndQuotesItShort)
         const char* error;
         size_t before;
     } cases[] = {
-        {std::string(2000000, '*').replace(1, std::string::npos, [] {
-             std::string s;
-             for (int i = 0; i < 1000000; i++)
-                 s += " *";
-             return s;
-         }()),
+        {std::string(2000000, '*')
+             .replace(1, std::string::npos,
+                      [] {
+                          std::string s;
+                          for (int i = 0; i < 1000000; i++)
+                              s += " *";
+                          return s;
+                      }()),
          "more than 200000 games", 200000},
         {manymoves + "*", "more than 5000 moves in a game", 0},
         {manytags + "11-15 *", "more than 100 tags", 0},
         {"9-14 15-" + std::string(1000000, '7'), "square 7777777777777777777777777777777777777777... is outside 1..32",
          0},
-        {"[" + std::string(100000, 'N') + " x]", "tag NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN... has no quoted value", 0},
+        {"[" + std::string(100000, 'N') + " x]", "tag NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN... has no quoted value",
+         0},
     };
     for (const Case& c : cases) {
         std::vector<PdnGame> games;

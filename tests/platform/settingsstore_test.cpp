@@ -1,8 +1,8 @@
 // The settings store on Linux: where the file lives, what reads back, what
 // a garbled file gives, and that a write that fails leaves the old file
 // whole.
-#include "support/files.h"
 #include "platform/settingsstore.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -24,7 +24,7 @@ const char* const KEY = "Software\\Brelmark\\TolmPN";
 
 // Points the store at a fresh folder and puts the environment back after.
 class Store : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {

@@ -8,8 +8,7 @@
 #include "process/childprocess.h"
 #include "support/command.h"
 
-namespace
-{
+namespace {
 
 ChildSpawn shell(const std::string& script)
 {
@@ -87,4 +86,4 @@ TEST(ChildProcess, AProgramThatCannotRunSaysSo)
     EXPECT_EQ(child.finish(5), "exit status 127");
 }
 
-} // namespace
+}  // namespace

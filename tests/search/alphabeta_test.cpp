@@ -20,8 +20,7 @@
 #include "support/reference.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 int staticvalue(const Position& p, int colour)
 {
@@ -174,13 +173,13 @@ TEST(AlphaBeta, ReductionsAndTheirDebts)
         int depthafter, coarseafter, fineafter;
     };
     const Case cases[] = {
-        {120, 20, 0, 0, 13, 7, 0}, // far outside: 120 div 16
-        {101, 20, 3, 1, 14, 9, 1}, // 6 units, the fine debt untouched
-        {500, 20, 0, 0, 12, 8, 0}, // capped at 128
-        {20, 13, 7, 2, 22, 0, 0},  // close: both debts paid back
-        {-50, 4, 5, 3, 12, 0, 0},  // inside the window
-        {64, 10, 4, 1, 12, 0, 3},  // near: coarse paid, 2 more fine units
-        {31, 8, 0, 0, 8, 0, 0},    // 31 div 32 = 0
+        {120, 20, 0, 0, 13, 7, 0},  // far outside: 120 div 16
+        {101, 20, 3, 1, 14, 9, 1},  // 6 units, the fine debt untouched
+        {500, 20, 0, 0, 12, 8, 0},  // capped at 128
+        {20, 13, 7, 2, 22, 0, 0},   // close: both debts paid back
+        {-50, 4, 5, 3, 12, 0, 0},   // inside the window
+        {64, 10, 4, 1, 12, 0, 3},   // near: coarse paid, 2 more fine units
+        {31, 8, 0, 0, 8, 0, 0},     // 31 div 32 = 0
         {100, 8, 0, 0, 5, 0, 3},
     };
     for (const Case& c : cases) {
@@ -297,4 +296,4 @@ TEST(MoveFinding, TheResultIsStoredAndLeftInTheKillerSlot)
     }
 }
 
-} // namespace
+}  // namespace

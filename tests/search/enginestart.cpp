@@ -5,12 +5,10 @@
 #include "interface/initengine.h"
 #include "interface/textbuffer.h"
 
-namespace
-{
+namespace {
 
-class EngineStart : public ::testing::Environment
-{
-  public:
+class EngineStart : public ::testing::Environment {
+public:
     void SetUp() override
     {
         char text[TEXTSIZE];
@@ -20,4 +18,4 @@ class EngineStart : public ::testing::Environment
 
 const auto* const enginestart = ::testing::AddGlobalTestEnvironment(new EngineStart);
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 TEST(HashPacking, EveryFieldRoundTrips)
 {
@@ -52,9 +51,8 @@ TEST(HashPacking, OutOfRangeFieldsNeverAlias)
     EXPECT_EQ(infovalue(packinfo(0, -2100, 0, 0, 0, UPPER)), -2048);
 }
 
-class Table : public ::testing::Test
-{
-  protected:
+class Table : public ::testing::Test {
+protected:
     void SetUp() override
     {
         clearhashtable();
@@ -131,7 +129,7 @@ TEST_F(Table, ShallowEntriesOnlySupplyTheMove)
 
 TEST_F(Table, BoundsDecideOrNarrowTheWindow)
 {
-    store(70, 0, 60, 8, BLACK, 1); // fails high: a lower bound of 70
+    store(70, 0, 60, 8, BLACK, 1);  // fails high: a lower bound of 70
     Probe high = probe(8, BLACK, 0, 60);
     EXPECT_EQ(high.decided, 1);
     EXPECT_EQ(high.value, 70);
@@ -140,7 +138,7 @@ TEST_F(Table, BoundsDecideOrNarrowTheWindow)
     EXPECT_EQ(raised.alpha, 70);
     EXPECT_EQ(raised.beta, 100);
 
-    store(-30, -20, 60, 8, BLACK, 1); // fails low: an upper bound of -30
+    store(-30, -20, 60, 8, BLACK, 1);  // fails low: an upper bound of -30
     Probe low = probe(8, BLACK, -20, 60);
     EXPECT_EQ(low.decided, 1);
     EXPECT_EQ(low.value, -30);
@@ -171,7 +169,7 @@ TEST_F(Table, SlotChoiceWhenBothAreTaken)
     store(2, 0, 100, 8, BLACK, 0);
     ASSERT_EQ(hashtable[1000].lock, 0x1000u);
     ASSERT_EQ(hashtable[1001].lock, 0x2000u);
-    at(1000, 0x3000); // equal depths: the home slot
+    at(1000, 0x3000);  // equal depths: the home slot
     store(3, 0, 100, 4, BLACK, 0);
     EXPECT_EQ(hashtable[1000].lock, 0x3000u);
     EXPECT_EQ(hashtable[1001].lock, 0x2000u);
@@ -181,7 +179,7 @@ TEST_F(Table, SlotChoiceWhenBothAreTaken)
     store(1, 0, 100, 12, BLACK, 0);
     at(1000, 0x2000);
     store(2, 0, 100, 8, BLACK, 0);
-    at(1000, 0x3000); // the shallower of the two goes
+    at(1000, 0x3000);  // the shallower of the two goes
     store(3, 0, 100, 20, BLACK, 0);
     EXPECT_EQ(hashtable[1000].lock, 0x1000u);
     EXPECT_EQ(hashtable[1001].lock, 0x3000u);
@@ -204,7 +202,7 @@ TEST_F(Table, TheMarkOutlivesEveryStore)
     hashtable[1000].info |= PVMARK;
     store(30, 0, 100, 8, BLACK, 2);
     EXPECT_EQ(probe(8, BLACK, 0, 100).pvmark, 1);
-    at(1000, 0x7770); // another position takes the slot over: the mark stays
+    at(1000, 0x7770);  // another position takes the slot over: the mark stays
     hashtable[1001] = {0x1234, packinfo(0, 0, 1, 0, 900, EXACT)};
     store(30, 0, 100, 8, WHITE, 2);
     EXPECT_EQ(hashtable[1000].lock, 0x7770u);
@@ -262,11 +260,11 @@ TEST_F(Table, LookAheadTakesUpperBoundsOfChildren)
         computehashkeys(q);
         hashstore(q, value, alpha, beta, depth, Move{0, 0, 0, 0}, side, 0);
     };
-    child(1, -30, -50, 100, 8, WHITE);     // exact: 30 for black
-    child(2, -90, -50, 100, 4, WHITE);     // upper bound: at least 90, but shallow
-    child(3, -500, -600, 100, 12, BLACK);  // the other side to move
-    child(4, -60, -50, 100, 12, WHITE);    // upper bound: at least 60
-    child(5, -300, -500, -400, 12, WHITE); // a lower bound gives black nothing
+    child(1, -30, -50, 100, 8, WHITE);      // exact: 30 for black
+    child(2, -90, -50, 100, 4, WHITE);      // upper bound: at least 90, but shallow
+    child(3, -500, -600, 100, 12, BLACK);   // the other side to move
+    child(4, -60, -50, 100, 12, WHITE);     // upper bound: at least 60
+    child(5, -300, -500, -400, 12, WHITE);  // a lower bound gives black nothing
     hashkey = key;
     hashlock = lock;
     int index;
@@ -282,4 +280,4 @@ TEST_F(Table, LookAheadTakesUpperBoundsOfChildren)
     EXPECT_EQ(hashlock, lock);
 }
 
-} // namespace
+}  // namespace

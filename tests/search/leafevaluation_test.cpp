@@ -12,12 +12,10 @@
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
-class LeafEvaluation : public ::testing::Test
-{
-  protected:
+class LeafEvaluation : public ::testing::Test {
+protected:
     void SetUp() override
     {
         clearstatistics();
@@ -42,10 +40,10 @@ TEST_F(LeafEvaluation, CountsEveryCallWithItsPly)
     int direct = evaluation(startposition(), BLACK, -2000, 2000, &error);
     EXPECT_EQ(leaf(startposition(), BLACK), direct);
     ply = 9;
-    leaf(Position{0, 0, sq({21}), 0}, BLACK); // decided at once
+    leaf(Position{0, 0, sq({21}), 0}, BLACK);  // decided at once
     EXPECT_EQ(leafcount, 2);
     EXPECT_EQ(leafplysum, 13);
-    EXPECT_EQ(dbprobes, 0); // no database: maxpieces is 0
+    EXPECT_EQ(dbprobes, 0);  // no database: maxpieces is 0
     EXPECT_EQ(dbhits, 0);
     EXPECT_EQ(dbunknown, 0);
 }
@@ -61,4 +59,4 @@ TEST_F(LeafEvaluation, CountsPastTheIntRange)
     EXPECT_EQ(leafcount, int64_t{INT_MAX} + 1);
 }
 
-} // namespace
+}  // namespace

@@ -30,22 +30,17 @@
 #include "search/statistics.h"
 #include "support/positions.h"
 
-namespace
-{
+namespace {
 
 // Started engine, helpers as the test asks, one thread again afterwards.
-class Parallel : public ::testing::Test
-{
-  protected:
+class Parallel : public ::testing::Test {
+protected:
     void SetUp() override
     {
         char text[TEXTSIZE];
         initengine(text);
     }
-    void TearDown() override
-    {
-        setsearchthreads(1);
-    }
+    void TearDown() override { setsearchthreads(1); }
 };
 
 // The move a request played: the legal move whose result is the board the
@@ -128,7 +123,7 @@ TEST_F(Parallel, ACountAskedForDuringASearchWaitsForItsEnd)
     };
     ASSERT_EQ(command("set threads 2"), "threads set to 2");
     EXPECT_EQ(searchthreadcount, 2);
-    beginsearch(); // as a search running elsewhere holds it
+    beginsearch();  // as a search running elsewhere holds it
     EXPECT_EQ(command("set threads 3"), "threads set to 3");
     EXPECT_EQ(searchthreadcount, 2);
     EXPECT_EQ(command("get threads"), "2");
@@ -318,4 +313,4 @@ TEST_F(Parallel, BookGenerationValuesEveryMove)
     EXPECT_EQ(movenotation(p, colour, list[at]), "30-26");
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 int marks()
 {
@@ -77,7 +76,7 @@ TEST(PrincipalVariation, OnlyTheSideToMovesEntryIsFollowed)
 {
     Position p = startposition();
     freshsearch(p);
-    storeentry(p, WHITE, 0); // the home slot: the right position, the wrong side
+    storeentry(p, WHITE, 0);  // the home slot: the right position, the wrong side
     char text[TEXTSIZE];
     computehashkeys(p);
     getpv(p, text, BLACK);
@@ -114,7 +113,7 @@ TEST(PrincipalVariation, EndsAtAGameOverOrAnIndexBeyondTheMoves)
     Position start = startposition();
     freshsearch(start);
     computehashkeys(start);
-    hashtable[homeslot()] = {hashlock, packinfo(7, 0, 1, 0, 8, EXACT)}; // seven moves: 0..6
+    hashtable[homeslot()] = {hashlock, packinfo(7, 0, 1, 0, 8, EXACT)};  // seven moves: 0..6
     getpv(start, text, BLACK);
     EXPECT_STREQ(text, "pv ");
     EXPECT_EQ(marks(), 1);
@@ -152,4 +151,4 @@ TEST(PrincipalVariation, ACycleOfStoredMovesIsFollowedToTheLimit)
     EXPECT_TRUE(describes(a));
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@
 #include "support/positions.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 std::vector<Move> rootlist()
 {
@@ -64,7 +63,7 @@ TEST(RootSearch, AFreshListHasTheFirstGeneratedMoveFirstThenScoreOrder)
         // to the front.
         Move best;
         if (rootsearch(s.position, 4 * 1, s.colour, 1990, 1991, &best) >= 1990)
-            continue; // a win at once: some move reaches the window
+            continue;  // a win at once: some move reaches the window
         EXPECT_TRUE(samelist(rootlist(), expected));
         EXPECT_TRUE(samemove(best, moves[0]));
     }
@@ -112,7 +111,7 @@ TEST(RootSearch, AMoveReachingBetaStopsTheLoopAndKeepsTheList)
         rootsearch(s.position, 4 * 3, s.colour, -2001, -2000, &best);
         EXPECT_TRUE(samelist(rootlist(), before));
         EXPECT_TRUE(samemove(best, before[0]));
-        EXPECT_LE(nodes - start, 1 + 4 * 64u); // the root and one move's small tree
+        EXPECT_LE(nodes - start, 1 + 4 * 64u);  // the root and one move's small tree
     }
 }
 
@@ -175,4 +174,4 @@ TEST(RootSearch, AListIsNeverReusedForTheOtherSide)
               next.end());
 }
 
-} // namespace
+}  // namespace

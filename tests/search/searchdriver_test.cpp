@@ -22,8 +22,7 @@
 #include "support/reference.h"
 #include "support/squarelist.h"
 
-namespace
-{
+namespace {
 
 bool islegal(const Position& before, int colour, const Position& after)
 {
@@ -285,4 +284,4 @@ TEST(SearchMove, AFlagRaisedAllTheTimeStillPlaysALegalMove)
     }
 }
 
-} // namespace
+}  // namespace

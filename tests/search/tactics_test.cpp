@@ -15,8 +15,7 @@
 #include "searchstate.h"
 #include "support/positions.h"
 
-namespace
-{
+namespace {
 
 struct Shot {
     const char* fen;
@@ -80,4 +79,4 @@ TEST(Tactics, ShotsAreFoundAtNinePlies)
     }
 }
 
-} // namespace
+}  // namespace

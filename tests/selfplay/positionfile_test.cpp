@@ -4,10 +4,10 @@
 #include <random>
 
 #include "notation/fen.h"
+#include "scratch.h"
 #include "selfplay/positionfile.h"
 #include "support/command.h"
 #include "support/files.h"
-#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -64,12 +64,12 @@ TEST_F(PositionFile, TheBytesAreTheAgreedLayout)
     little(&expected, squaresmask({12}), 4);
     little(&expected, squaresmask({18, 23}), 4);
     little(&expected, squaresmask({30}), 4);
-    expected += '\x01';                            // white to move
-    expected += '\xff';                            // -1
+    expected += '\x01';  // white to move
+    expected += '\xff';  // -1
     little(&expected, static_cast<uint16_t>(-300), 2);
-    expected += '\x02';                            // a database loss
+    expected += '\x02';  // a database loss
     expected += static_cast<char>(77);
-    little(&expected, 0x2345, 2);                  // the game's low 16 bits
+    little(&expected, 0x2345, 2);  // the game's low 16 bits
     RecordBytes b = encoderecord(r);
     EXPECT_EQ(std::string(b.begin(), b.end()), expected);
     auto header = positionheader();

@@ -13,11 +13,11 @@
 
 #include "board/bitcount.h"
 #include "notation/fen.h"
+#include "scratch.h"
 #include "selfplay/positionfile.h"
 #include "selfplay/runstate.h"
 #include "support/command.h"
 #include "support/files.h"
-#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +31,7 @@ protected:
     {
         return "selfplay --quiet --depth 3 --data " + shellword(TOLM_TESTDATA) + " --out " + out + " ";
     }
-    CommandResult play(const std::string& out, const std::string& more)
-    {
-        return runtolmin(folder, base(out) + more);
-    }
+    CommandResult play(const std::string& out, const std::string& more) { return runtolmin(folder, base(out) + more); }
     std::vector<PositionRecord> records(const std::string& out)
     {
         std::vector<PositionRecord> r;
@@ -105,8 +102,9 @@ TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
     std::string whole = bytes("whole.bin");
 
     std::string out = folder + "/stopped.bin";
-    std::vector<std::string> words = {TOLM_COMMAND, "selfplay", "--quiet", "--depth", "3", "--data", TOLM_TESTDATA,
-                                      "--out", out, "--games", "40", "--concurrency", "2"};
+    std::vector<std::string> words = {TOLM_COMMAND, "selfplay",      "--quiet", "--depth", "3",
+                                      "--data",     TOLM_TESTDATA,   "--out",   out,       "--games",
+                                      "40",         "--concurrency", "2"};
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -231,7 +229,8 @@ TEST_F(Selfplay, RecordsAreQuietAndTheirValuesAgree)
         CommandResult a = runtolm("analyze " + shellword(formatfen(r.position, r.colour)) + " --depth 3 --data " +
                                   shellword(TOLM_TESTDATA));
         EXPECT_NE(a.out.find("\nvalue " + std::to_string(r.value) + "\n"), std::string::npos)
-            << formatfen(r.position, r.colour) << ":\n" << a.out;
+            << formatfen(r.position, r.colour) << ":\n"
+            << a.out;
         compared++;
     }
     EXPECT_GT(compared, 0);
@@ -253,8 +252,7 @@ TEST_F(Selfplay, StatsCountsAFile)
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.out.find("positions " + std::to_string(all.size()) + "\n"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("games 6:"), std::string::npos) << s.out;
-    EXPECT_EQ(s.out.rfind(formatfen(all[0].position, all[0].colour) + "  value " + std::to_string(all[0].value), 0),
-              0u)
+    EXPECT_EQ(s.out.rfind(formatfen(all[0].position, all[0].colour) + "  value " + std::to_string(all[0].value), 0), 0u)
         << s.out;
     writefile(folder + "/bad.bin", "TOLMPOZ");
     CommandResult bad = runtolmin(folder, "selfplay stats bad.bin");

@@ -182,8 +182,8 @@ TEST_F(ServeApi, GameEndsAreAnnouncedAndNoMoveFollowsThem)
 
 TEST_F(ServeApi, FenRoundTrips)
 {
-    for (const char* fen : {STARTFEN, "W:WK10,18:B14,K26", "B:W18,21,23-32:B1-10,12,15", "W:W5,K32:BK1,28",
-                            "B:WK1,K2,K3:B20"}) {
+    for (const char* fen :
+         {STARTFEN, "W:WK10,18:B14,K26", "B:W18,21,23-32:B1-10,12,15", "W:W5,K32:BK1,28", "B:WK1,K2,K3:B20"}) {
         json g = body(server->post("/api/game", {{"fen", fen}}));
         ASSERT_TRUE(g.is_object()) << fen;
         int a, b;

@@ -15,8 +15,7 @@ struct CommandResult {
 // Runs the command with the arguments given as one shell word each; input
 // goes to its standard input. Extra environment settings may precede the
 // command ("XDG_CONFIG_HOME=/tmp/x").
-CommandResult runtolm(const std::string& arguments, const std::string& input = "",
-                      const std::string& environment = "");
+CommandResult runtolm(const std::string& arguments, const std::string& input = "", const std::string& environment = "");
 
 // The same, run in folder (which is left as it is, with what the command
 // wrote there).

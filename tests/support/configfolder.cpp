@@ -16,7 +16,7 @@ std::string root;
 // Made before the first test; a child process that re-runs one test (a
 // death test) finds it made and shares it.
 class ConfigRoot : public ::testing::Environment {
-  public:
+public:
     void SetUp() override
     {
         if (const char* inherited = std::getenv("TOLM_TEST_CONFIGROOT")) {
@@ -45,7 +45,7 @@ class ConfigRoot : public ::testing::Environment {
             std::filesystem::remove_all(root);
     }
 
-  private:
+private:
     bool owner = false;
 };
 
@@ -70,4 +70,3 @@ std::string storefile(const std::string& folder)
 {
     return folder + "/Software/Brelmark/TolmPN";
 }
-

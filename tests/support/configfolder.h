@@ -17,4 +17,3 @@ std::string newconfigfolder();
 
 // The settings file of a configuration folder.
 std::string storefile(const std::string& folder);
-

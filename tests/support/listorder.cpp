@@ -70,10 +70,14 @@ Position toposition(const Board& b)
     Position p{0, 0, 0, 0};
     for (int s = 1; s <= 32; s++) {
         uint32_t bit = bitof(s);
-        if (b.cell[s] == code(BLACK, MAN)) p.bm |= bit;
-        if (b.cell[s] == code(BLACK, KING)) p.bk |= bit;
-        if (b.cell[s] == code(WHITE, MAN)) p.wm |= bit;
-        if (b.cell[s] == code(WHITE, KING)) p.wk |= bit;
+        if (b.cell[s] == code(BLACK, MAN))
+            p.bm |= bit;
+        if (b.cell[s] == code(BLACK, KING))
+            p.bk |= bit;
+        if (b.cell[s] == code(WHITE, MAN))
+            p.wm |= bit;
+        if (b.cell[s] == code(WHITE, KING))
+            p.wk |= bit;
     }
     return p;
 }

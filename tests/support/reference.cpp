@@ -1,6 +1,5 @@
 #include "reference.h"
 
-
 namespace reference {
 
 int rowof(int square)
@@ -56,11 +55,20 @@ Position toposition(const Board& b)
     for (int s = 1; s <= 32; s++) {
         uint32_t bit = bitof(s);
         switch (b.cell[s]) {
-        case BLACKMAN: p.bm |= bit; break;
-        case BLACKKING: p.bk |= bit; break;
-        case WHITEMAN: p.wm |= bit; break;
-        case WHITEKING: p.wk |= bit; break;
-        case EMPTY: break;
+        case BLACKMAN:
+            p.bm |= bit;
+            break;
+        case BLACKKING:
+            p.bk |= bit;
+            break;
+        case WHITEMAN:
+            p.wm |= bit;
+            break;
+        case WHITEKING:
+            p.wk |= bit;
+            break;
+        case EMPTY:
+            break;
         }
     }
     return p;
@@ -108,8 +116,7 @@ void jumps(const Board& b, int s, int colour, bool first, std::vector<Position>*
         for (int dc : {1, -1}) {
             int over = squareat(rowof(s) + dr, columnof(s) + dc);
             int land = squareat(rowof(s) + 2 * dr, columnof(s) + 2 * dc);
-            if (!over || !land || b.cell[land] != EMPTY || b.cell[over] == EMPTY ||
-                owns(b.cell[over], colour))
+            if (!over || !land || b.cell[land] != EMPTY || b.cell[over] == EMPTY || owns(b.cell[over], colour))
                 continue;
             jumped = true;
             Board next = b;

@@ -21,10 +21,16 @@ H1, H2, H3 = netfile.H1, netfile.H2, netfile.H3
 
 def randomlayers(rng, buckets, width=H1):
     """Float layers as quantise takes them, with weights the file holds."""
-    return [rng.uniform(-0.5, 0.5, (width, netfile.INPUTS)), rng.uniform(-0.2, 0.5, width),
-            rng.uniform(-0.3, 0.3, (buckets, H2, width)), rng.uniform(-0.3, 0.3, (buckets, H2)),
-            rng.uniform(-0.5, 0.5, (buckets, H3, H2)), rng.uniform(-0.3, 0.3, (buckets, H3)),
-            rng.uniform(-1, 1, (buckets, H3)), rng.uniform(-0.5, 0.5, buckets)]
+    return [
+        rng.uniform(-0.5, 0.5, (width, netfile.INPUTS)),
+        rng.uniform(-0.2, 0.5, width),
+        rng.uniform(-0.3, 0.3, (buckets, H2, width)),
+        rng.uniform(-0.3, 0.3, (buckets, H2)),
+        rng.uniform(-0.5, 0.5, (buckets, H3, H2)),
+        rng.uniform(-0.3, 0.3, (buckets, H3)),
+        rng.uniform(-1, 1, (buckets, H3)),
+        rng.uniform(-0.5, 0.5, buckets),
+    ]
 
 
 def randominputs(rng, count):
@@ -103,9 +109,14 @@ class Split(unittest.TestCase):
 
 class Buckets(unittest.TestCase):
     def test_worked_values(self):
-        cases = {1: {2: 0, 24: 0}, 2: {12: 0, 13: 1}, 3: {8: 0, 9: 1, 16: 1, 17: 2},
-                 4: {2: 0, 6: 0, 7: 1, 12: 1, 13: 2, 18: 2, 19: 3, 24: 3}, 5: {5: 0, 6: 1, 20: 3, 21: 4, 24: 4},
-                 8: {3: 0, 4: 1, 21: 6, 22: 7, 24: 7}}
+        cases = {
+            1: {2: 0, 24: 0},
+            2: {12: 0, 13: 1},
+            3: {8: 0, 9: 1, 16: 1, 17: 2},
+            4: {2: 0, 6: 0, 7: 1, 12: 1, 13: 2, 18: 2, 19: 3, 24: 3},
+            5: {5: 0, 6: 1, 20: 3, 21: 4, 24: 4},
+            8: {3: 0, 4: 1, 21: 6, 22: 7, 24: 7},
+        }
         for buckets, table in cases.items():
             for n, expected in table.items():
                 self.assertEqual(int(netfile.bucket(n, buckets)), expected, (buckets, n))
@@ -116,8 +127,11 @@ class Buckets(unittest.TestCase):
         rng = np.random.default_rng(1)
         records, x = randominputs(rng, 300)
         for buckets in (1, 4, 7):
-            self.assertTrue(np.array_equal(train.bucketof(positions.planes(records), buckets),
-                                           netfile.bucket(netfile.pieces(x), buckets)))
+            self.assertTrue(
+                np.array_equal(
+                    train.bucketof(positions.planes(records), buckets), netfile.bucket(netfile.pieces(x), buckets)
+                )
+            )
 
 
 class Files(unittest.TestCase):
@@ -145,8 +159,17 @@ class Files(unittest.TestCase):
     def test_every_width_round_trips_at_its_size(self):
         rng = np.random.default_rng(8)
         # (width, buckets): the file's size, worked out.
-        worked = {(32, 1): 10644, (64, 2): 23292, (128, 1): 38484, (128, 4): 54724, (256, 1): 75604,
-                  (256, 2): 85116, (256, 4): 104132, (288, 3): 105952, (512, 8): 273748}
+        worked = {
+            (32, 1): 10644,
+            (64, 2): 23292,
+            (128, 1): 38484,
+            (128, 4): 54724,
+            (256, 1): 75604,
+            (256, 2): 85116,
+            (256, 4): 104132,
+            (288, 3): 105952,
+            (512, 8): 273748,
+        }
         with tempfile.TemporaryDirectory() as folder:
             for (width, buckets), expected in worked.items():
                 q = netfile.quantise(randomlayers(rng, buckets, width), 400)
@@ -184,10 +207,12 @@ class Files(unittest.TestCase):
         q = netfile.quantise(randomlayers(np.random.default_rng(3), 4), 400)
         data = netfile.encode(q)
         with tempfile.TemporaryDirectory() as folder:
-            for what, bytes_, reason in (("count 9", data[:44] + (9).to_bytes(4, "little") + data[48:], "bucket count"),
-                                         ("count 3", data[:44] + (3).to_bytes(4, "little") + data[48:], "expected"),
-                                         ("cut", data[:-1], "expected"),
-                                         ("flipped", data[:100] + bytes([data[100] ^ 1]) + data[101:], "checksum")):
+            for what, bytes_, reason in (
+                ("count 9", data[:44] + (9).to_bytes(4, "little") + data[48:], "bucket count"),
+                ("count 3", data[:44] + (3).to_bytes(4, "little") + data[48:], "expected"),
+                ("cut", data[:-1], "expected"),
+                ("flipped", data[:100] + bytes([data[100] ^ 1]) + data[101:], "checksum"),
+            ):
                 path = os.path.join(folder, "bad.net")
                 with open(path, "wb") as f:
                     f.write(bytes_)
@@ -201,8 +226,9 @@ class Files(unittest.TestCase):
         q1 = netfile.quantise(one, 400)
         for buckets in (2, 5, 8):
             many = one[:2] + [np.repeat(a, buckets, axis=0) for a in one[2:]]
-            self.assertTrue(np.array_equal(netfile.integer_output(netfile.quantise(many, 400), x),
-                                           netfile.integer_output(q1, x)))
+            self.assertTrue(
+                np.array_equal(netfile.integer_output(netfile.quantise(many, 400), x), netfile.integer_output(q1, x))
+            )
             self.assertTrue(np.allclose(netfile.float_output(many, 400, x), netfile.float_output(one, 400, x)))
 
 
@@ -299,8 +325,9 @@ class Quantised(unittest.TestCase):
             self.assertLess(np.max(gap), 1.0, what)
             # Where the float model of the same weights is further off: the
             # rounding and the floors are the model's.
-            self.assertGreater(np.max(np.abs(netfile.float_output(net.layers(), 400, x) -
-                                             netfile.integer_output(q, x))), 2.0, what)
+            self.assertGreater(
+                np.max(np.abs(netfile.float_output(net.layers(), 400, x) - netfile.integer_output(q, x))), 2.0, what
+            )
 
 
 class Widening(unittest.TestCase):
@@ -309,8 +336,12 @@ class Widening(unittest.TestCase):
         records, x = randominputs(rng, 460)
         planes = positions.planes(records)
         # (narrow width, its buckets, the new width, the new buckets)
-        for narrow, filebuckets, wide, buckets in ((128, 1, 256, 1), (128, 4, 512, 4), (64, 1, 160, 4),
-                                                   (128, 2, 128, 2)):
+        for narrow, filebuckets, wide, buckets in (
+            (128, 1, 256, 1),
+            (128, 4, 512, 4),
+            (64, 1, 160, 4),
+            (128, 2, 128, 2),
+        ):
             what = (narrow, filebuckets, wide, buckets)
             q = netfile.quantise(randomlayers(rng, filebuckets, narrow), 400)
             small, big = train.Net(buckets, narrow), train.Net(buckets, wide)
@@ -323,8 +354,15 @@ class Widening(unittest.TestCase):
             # The same sums with zero terms added: equal up to the order of
             # the float additions.
             self.assertLess(np.max(np.abs(a - b)), 1e-5, what)
-            self.assertTrue(np.allclose(netfile.float_output(big.layers(), 400, x),
-                                        netfile.float_output(small.layers(), 400, x), rtol=0, atol=1e-9), what)
+            self.assertTrue(
+                np.allclose(
+                    netfile.float_output(big.layers(), 400, x),
+                    netfile.float_output(small.layers(), 400, x),
+                    rtol=0,
+                    atol=1e-9,
+                ),
+                what,
+            )
             # Exported, the widened network's integer pass is the file's.
             again = netfile.quantise(big.layers(), 400)
             self.assertEqual(netfile.width(again), wide)

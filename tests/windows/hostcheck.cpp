@@ -62,7 +62,8 @@ bool loaddll(const char* path)
         reinterpret_cast<tolm_enginecommand_fn>(reinterpret_cast<void*>(GetProcAddress(dll, "enginecommand")));
     analyze = reinterpret_cast<tolm_analyze_fn>(reinterpret_cast<void*>(GetProcAddress(dll, "analyze")));
     bookgen = reinterpret_cast<tolm_bookgen_fn>(reinterpret_cast<void*>(GetProcAddress(dll, "bookgen")));
-    check(getmove && enginecommand && analyze && bookgen, "GetProcAddress finds getmove, enginecommand, analyze, bookgen");
+    check(getmove && enginecommand && analyze && bookgen,
+          "GetProcAddress finds getmove, enginecommand, analyze, bookgen");
     return getmove && enginecommand && analyze && bookgen;
 }
 
@@ -268,10 +269,18 @@ TolmPosition toposition(const Board& board)
         squarecell(n, &i, &j);
         uint32_t bit = 1u << (4 * ((n - 1) / 4) + 3 - (n - 1) % 4);
         switch (board.cell[i][j]) {
-        case TOLM_BLACKMAN: p.bm |= bit; break;
-        case TOLM_BLACKKING: p.bk |= bit; break;
-        case TOLM_WHITEMAN: p.wm |= bit; break;
-        case TOLM_WHITEKING: p.wk |= bit; break;
+        case TOLM_BLACKMAN:
+            p.bm |= bit;
+            break;
+        case TOLM_BLACKKING:
+            p.bk |= bit;
+            break;
+        case TOLM_WHITEMAN:
+            p.wm |= bit;
+            break;
+        case TOLM_WHITEKING:
+            p.wk |= bit;
+            break;
         }
     }
     return p;
@@ -320,8 +329,7 @@ void jumps(Board b, int i, int j, int piece, bool jumped, std::vector<Board>* ou
     int opponent = (piece & 3) ^ 3;
     for (int d = 0; d < n; d++) {
         int oi = i + di[d], oj = j + dj[d], li = i + 2 * di[d], lj = j + 2 * dj[d];
-        if (!onboard(li, lj) || b.cell[li][lj] != 0 || (b.cell[oi][oj] & 3) != opponent ||
-            (b.cell[oi][oj] & CAPTURED))
+        if (!onboard(li, lj) || b.cell[li][lj] != 0 || (b.cell[oi][oj] & 3) != opponent || (b.cell[oi][oj] & CAPTURED))
             continue;
         further = true;
         Board next = b;
@@ -402,10 +410,14 @@ Played play(const Board& before, int colour, double seconds, int flags, int* pla
 const char* resultname(int r)
 {
     switch (r) {
-    case TOLM_DRAW: return "DRAW";
-    case TOLM_WIN: return "WIN";
-    case TOLM_LOSS: return "LOSS";
-    case TOLM_UNKNOWN: return "UNKNOWN";
+    case TOLM_DRAW:
+        return "DRAW";
+    case TOLM_WIN:
+        return "WIN";
+    case TOLM_LOSS:
+        return "LOSS";
+    case TOLM_UNKNOWN:
+        return "UNKNOWN";
     }
     return "(not a result)";
 }
@@ -639,8 +651,8 @@ int playphase()
         if (k < moves && values[k] > highest)
             highest = values[k];
     }
-    check(written && best == highest, "bookgen values each of the %d moves and returns the best (%d, %d)", moves,
-          best, highest);
+    check(written && best == highest, "bookgen values each of the %d moves and returns the best (%d, %d)", moves, best,
+          highest);
     return failures;
 }
 
@@ -689,7 +701,8 @@ int benchphase(int depth, const char* fenfile)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tolmhostcheck DLL settings [--no-alert] | persisted | play | bench DEPTH FENFILE\n");
+        std::fprintf(stderr,
+                     "usage: tolmhostcheck DLL settings [--no-alert] | persisted | play | bench DEPTH FENFILE\n");
         return 2;
     }
     // The engine's diagnostics go to standard output with the checks.

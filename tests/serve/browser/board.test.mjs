@@ -2,10 +2,11 @@
 // by Playwright. The page is used only through its published contract:
 // data-square and data-piece on the squares, #fen, #moves, #report,
 // #status, #undo, and the ?fen=&play= address.
-import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { starttolm, stoptolm, openpage } from './harness.mjs';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {openpage, starttolm, stoptolm} from './harness.mjs';
 
 const SHOTS = process.env.TOLM_SCREENSHOTS;
 
@@ -13,8 +14,10 @@ let server, base, browser, page;
 
 // The pieces on the board as square -> code, from the squares' attributes.
 async function pieces() {
-  return page.$$eval('[data-square]', (els) =>
-    Object.fromEntries(els.filter((e) => e.dataset.piece).map((e) => [Number(e.dataset.square), e.dataset.piece])));
+  return page.$$eval(
+      '[data-square]',
+      (els) => Object.fromEntries(
+          els.filter((e) => e.dataset.piece).map((e) => [Number(e.dataset.square), e.dataset.piece])));
 }
 
 // A FEN's pieces, ranges and kings read independently of the page.
@@ -24,7 +27,8 @@ function fenpieces(fen) {
     const side = field[0] === 'W' ? 'w' : 'b';
     for (let item of field.slice(1).split(',').filter(Boolean)) {
       const king = item.startsWith('K');
-      if (king) item = item.slice(1);
+      if (king)
+        item = item.slice(1);
       const [a, b] = item.split('-').map(Number);
       for (let s = a; s <= (b || a); s++) out[s] = king ? side.toUpperCase() : side;
     }
@@ -49,18 +53,20 @@ async function play(...squares) {
 // Waits until the move list has n moves.
 async function movecount(n, timeout = 15000) {
   try {
-    await page.waitForFunction((n) => document.querySelectorAll('#moves > *').length === n, n, { timeout });
+    await page.waitForFunction((n) => document.querySelectorAll('#moves > *').length === n, n, {timeout});
   } catch (e) {
-    throw new Error(`no ${n} moves: the list holds ${JSON.stringify(await moves())}, the status says ` +
-      `'${await text('#status')}', the report '${await text('#report')}'`);
+    throw new Error(
+        `no ${n} moves: the list holds ${JSON.stringify(await moves())}, the status says ` +
+        `'${await text('#status')}', the report '${await text('#report')}'`);
   }
 }
 
 // Waits until the status line says what pattern matches.
 async function statussays(pattern) {
   try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
-      pattern.source, { timeout: 10000 });
+    await page.waitForFunction(
+        (source) => new RegExp(source).test(document.getElementById('status').textContent), pattern.source,
+        {timeout: 10000});
   } catch (e) {
     throw new Error(`the status says '${await text('#status')}', not ${pattern}`);
   }
@@ -72,13 +78,15 @@ async function open(address) {
 }
 
 before(async () => {
-  server = await starttolm('tolm-serve-browser', ['serve', '--port', '0'], /open (http:\/\/127\.0\.0\.1:\d+)\//, 'stdout');
+  server =
+      await starttolm('tolm-serve-browser', ['serve', '--port', '0'], /open (http:\/\/127\.0\.0\.1:\d+)\//, 'stdout');
   base = server.base;
-  ({ browser, page } = await openpage({ width: 1100, height: 820 }));
+  ({browser, page} = await openpage({width: 1100, height: 820}));
 });
 
 after(async () => {
-  if (browser) await browser.close();
+  if (browser)
+    await browser.close();
   await stoptolm(server);
 });
 
@@ -122,7 +130,7 @@ test('a piece dragged to its landing square', async () => {
   const to = await page.locator('[data-square="15"]').boundingBox();
   await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
   await page.mouse.down();
-  await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 5 });
+  await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, {steps: 5});
   await page.mouse.up();
   await movecount(1);
   assert.deepEqual(await moves(), ['11-15']);
@@ -167,8 +175,8 @@ test('a FEN set up by typing it and by placing pieces', async () => {
   await page.fill('#fen-input', 'W:WK10,18:B14,K26');
   await page.click('#load-fen');
   await page.waitForFunction(() => document.querySelector('[data-square="10"]').dataset.piece === 'W');
-  assert.deepEqual(await pieces(), { 10: 'W', 18: 'w', 14: 'b', 26: 'B' });
-  assert.deepEqual(fenpieces(await text('#fen')), { 10: 'W', 18: 'w', 14: 'b', 26: 'B' });
+  assert.deepEqual(await pieces(), {10: 'W', 18: 'w', 14: 'b', 26: 'B'});
+  assert.deepEqual(fenpieces(await text('#fen')), {10: 'W', 18: 'w', 14: 'b', 26: 'B'});
   assert.match(await text('#fen'), /^W:/);
   // A bad FEN is refused with the reason, the board left alone.
   await page.fill('#fen-input', 'B:W33:B1');
@@ -185,8 +193,8 @@ test('a FEN set up by typing it and by placing pieces', async () => {
   await page.selectOption('#setup-side', 'W');
   await page.click('#setup');
   await page.waitForFunction(() => !document.getElementById('fen').textContent.includes('K10'));
-  assert.deepEqual(await pieces(), { 21: 'w', 22: 'w', 5: 'B' });
-  assert.deepEqual(fenpieces(await text('#fen')), { 21: 'w', 22: 'w', 5: 'B' });
+  assert.deepEqual(await pieces(), {21: 'w', 22: 'w', 5: 'B'});
+  assert.deepEqual(fenpieces(await text('#fen')), {21: 'w', 22: 'w', 5: 'B'});
   assert.match(await text('#fen'), /^W:/);
 });
 
@@ -209,8 +217,9 @@ test('a game saved as PDN and loaded back', async () => {
   assert.equal(await text('#fen'), fen);
   // Clicking a move goes back to the position after it.
   await page.click('#moves > :first-child');
-  await page.waitForFunction(() => document.querySelector('[data-square="13"]').dataset.piece === 'b' &&
-    document.querySelector('[data-square="22"]').dataset.piece === 'w');
+  await page.waitForFunction(
+      () => document.querySelector('[data-square="13"]').dataset.piece === 'b' &&
+          document.querySelector('[data-square="22"]').dataset.piece === 'w');
 });
 
 test('a three-move opening by its number, and the end of a game announced', async () => {
@@ -231,12 +240,14 @@ test('a three-move opening by its number, and the end of a game announced', asyn
 test('the analysis line appears and keeps running until stopped', async () => {
   await open('/?play=none');
   await page.click('#analyse');
-  await page.waitForFunction(() => /depth \d+/.test(document.getElementById('analysis').textContent), null, { timeout: 15000 });
+  await page.waitForFunction(
+      () => /depth \d+/.test(document.getElementById('analysis').textContent), null, {timeout: 15000});
   const first = await text('#analysis');
   assert.match(first, /value -?\d+ +depth \d+ +\d+-\d+/);
-  await page.waitForFunction((first) => document.getElementById('analysis').textContent !== first, first, { timeout: 15000 });
+  await page.waitForFunction(
+      (first) => document.getElementById('analysis').textContent !== first, first, {timeout: 15000});
   await page.click('#analyse');
-  await page.waitForFunction(async () => !(await (await fetch('/api/engine')).json()).busy, null, { timeout: 15000 });
+  await page.waitForFunction(async () => !(await (await fetch('/api/engine')).json()).busy, null, {timeout: 15000});
 });
 
 test('a screenshot of the board', async () => {
@@ -246,10 +257,11 @@ test('a screenshot of the board', async () => {
   await play(23, 19);
   await play(8, 11);
   await page.click('#analyse');
-  await page.waitForFunction(() => /depth \d+/.test(document.getElementById('analysis').textContent), null, { timeout: 15000 });
+  await page.waitForFunction(
+      () => /depth \d+/.test(document.getElementById('analysis').textContent), null, {timeout: 15000});
   await page.click('#analyse');
   if (SHOTS) {
-    await page.locator('#board-frame').screenshot({ path: join(SHOTS, 'serve-board.png') });
-    await page.screenshot({ path: join(SHOTS, 'serve-page.png') });
+    await page.locator('#board-frame').screenshot({path: join(SHOTS, 'serve-board.png')});
+    await page.screenshot({path: join(SHOTS, 'serve-page.png')});
   }
 });

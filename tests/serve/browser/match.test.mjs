@@ -1,9 +1,10 @@
 // tolm match --serve in a real browser: the games in play on their boards,
 // move by move, and the match's status line with the score and the Elo.
-import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { starttolm, stoptolm, openpage } from './harness.mjs';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {openpage, starttolm, stoptolm} from './harness.mjs';
 
 const SHOTS = process.env.TOLM_SCREENSHOTS;
 
@@ -12,28 +13,36 @@ let match, base, browser, page;
 before(async () => {
   // Two games of one opening, one after the other, short, at 0.05 s a
   // move: long enough to be watched for a few seconds.
-  match = await starttolm('tolm-match-browser', ['match', 'libtolm.so', 'libtolm.so', '--time', '0.05', '--range', '1-1',
-    '--maxmoves', '40', '--concurrency', '1', '--serve', '0', '--quiet', '--pdn', 'FOLDER/m.pdn', '--log', 'FOLDER/m.log'],
-  /shown at (http:\/\/127\.0\.0\.1:\d+)\//, 'stderr');
+  match = await starttolm(
+      'tolm-match-browser',
+      [
+        'match', 'libtolm.so', 'libtolm.so', '--time', '0.05', '--range', '1-1', '--maxmoves', '40', '--concurrency',
+        '1', '--serve', '0', '--quiet', '--pdn', 'FOLDER/m.pdn', '--log', 'FOLDER/m.log'
+      ],
+      /shown at (http:\/\/127\.0\.0\.1:\d+)\//, 'stderr');
   base = match.base;
-  ({ browser, page } = await openpage({ width: 1000, height: 700 }));
+  ({browser, page} = await openpage({width: 1000, height: 700}));
 });
 
 after(async () => {
-  if (browser) await browser.close();
+  if (browser)
+    await browser.close();
   await stoptolm(match);
 });
 
 test('the games in play are shown on their boards as they go', async () => {
   await page.goto(base + '/');
   // One slot: a board of 32 squares once its game has started.
-  await page.waitForFunction(() => document.querySelectorAll('.livegame').length === 1 &&
-    [...document.querySelectorAll('.livegame')].every((g) => g.querySelectorAll('[data-square]').length === 32 &&
-      g.querySelector('.moves li')), null, { timeout: 20000 });
+  await page.waitForFunction(
+      () => document.querySelectorAll('.livegame').length === 1 &&
+          [...document.querySelectorAll('.livegame')].every(
+              (g) => g.querySelectorAll('[data-square]').length === 32 && g.querySelector('.moves li')),
+      null, {timeout: 20000});
   const first = await page.$$eval('.livegame .moves', (lists) => lists.map((l) => l.children.length));
   // The boards follow the games.
-  await page.waitForFunction((first) => [...document.querySelectorAll('.livegame .moves')]
-    .some((l, i) => l.children.length > first[i]), first, { timeout: 20000 });
+  await page.waitForFunction(
+      (first) => [...document.querySelectorAll('.livegame .moves')].some((l, i) => l.children.length > first[i]), first,
+      {timeout: 20000});
   const titles = await page.$$eval('.livegame h2', (hs) => hs.map((h) => h.textContent));
   assert.ok(titles.every((t) => /Game [12]: .* \(black\) against .* \(white\)/.test(t)), titles.join(' | '));
   // The pieces drawn are those of the FEN shown under the board.
@@ -44,12 +53,13 @@ test('the games in play are shown on their boards as they go', async () => {
     return pieces === listed;
   }));
   assert.ok(consistent);
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, 'match-page.png') });
+  if (SHOTS)
+    await page.screenshot({path: join(SHOTS, 'match-page.png')});
 });
 
 test('the status line gives the score and the Elo once a game has ended', async () => {
-  await page.waitForFunction(() => /games [12]\/2/.test(document.getElementById('status').textContent), null,
-    { timeout: 60000 });
+  await page.waitForFunction(
+      () => /games [12]\/2/.test(document.getElementById('status').textContent), null, {timeout: 60000});
   const status = await page.locator('#status').innerText();
   assert.match(status, /score \d+\.\d%/);
   assert.match(status, /[+]\d+ =\d+ -\d+/);
