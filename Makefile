@@ -17,7 +17,7 @@ SANBUILD ?= build-sanitize
 TSANBUILD ?= build-threadsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize threadsan bench db db7 dbverify match book windows install dist net clean
+.PHONY: all play test sanitize threadsan bench db db7 dbverify match book windows install dist net format format-check clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -109,6 +109,14 @@ dist: all windows
 # Needs PyTorch (scripts/setup --training); see training/ and the README.
 net: all
 	scripts/makenet
+
+# The sources formatted by machine (clang-format, black); format-check
+# changes nothing and fails on a file that is not, as CI does.
+format:
+	scripts/format
+
+format-check:
+	scripts/format --check
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) build-base
