@@ -2,7 +2,7 @@
 
 #include "board/captures.h"
 #include "board/squares.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 
 namespace {
 

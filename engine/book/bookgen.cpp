@@ -16,7 +16,7 @@
 #include "interface/textbuffer.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "search/principalvariation.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"

@@ -9,7 +9,7 @@
 #include "interface/requestcheck.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"
 #include "search/searchdriver.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "search/searchthreads.h"
 
 HashEntry* hashtable;

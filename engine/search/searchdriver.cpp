@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "search/forcedmove.h"
 #include "search/hashtable.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "search/mtdf.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"

@@ -10,7 +10,7 @@
 #include "interface/gamehistory.h"
 #include "platform/perthread.h"
 #include "platform/threads.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "search/mtdf.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"

@@ -11,7 +11,7 @@
 #include "board/legalmoves.h"
 #include "board/movetext.h"
 #include "board/quietmoves.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "support/listorder.h"
 #include "support/positions.h"
 #include "support/reference.h"

@@ -14,7 +14,7 @@
 #include "board/quietmoves.h"
 #include "book/bookgen.h"
 #include "bookfiles.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "support/positions.h"
 #include "support/reference.h"
 

@@ -7,7 +7,7 @@
 
 #include "board/bitcount.h"
 #include "board/legalmoves.h"
-#include "host/hostboard.h"
+#include "host/engineboard.h"
 #include "tolm/engine.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))

@@ -8,7 +8,7 @@
 #include "board/hashkeys.h"
 #include "board/legalmoves.h"
 #include "search/hashtable.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
 

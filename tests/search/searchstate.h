@@ -11,7 +11,7 @@
 #include "interface/gamehistory.h"
 #include "interface/textbuffer.h"
 #include "search/hashtable.h"
-#include "search/historycounts.h"
+#include "board/historycounts.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"
 #include "search/statistics.h"
