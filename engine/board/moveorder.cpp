@@ -1,8 +1,8 @@
 #include "board/moveorder.h"
 
 #include "board/captures.h"
-#include "board/squares.h"
 #include "board/historycounts.h"
+#include "board/squares.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "board/captures.h"
 #include "board/hashkeys.h"
+#include "board/historycounts.h"
 #include "board/movetext.h"
 #include "board/piececounts.h"
 #include "board/quietmoves.h"
@@ -16,7 +17,6 @@
 #include "interface/textbuffer.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
-#include "board/historycounts.h"
 #include "search/principalvariation.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"

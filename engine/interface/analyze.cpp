@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "board/hashkeys.h"
+#include "board/historycounts.h"
 #include "board/piececounts.h"
 #include "eval/evaluation.h"
 #include "interface/initengine.h"
 #include "interface/requestcheck.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
-#include "board/historycounts.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"
 #include "search/searchdriver.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/hashkeys.h"
+#include "board/historycounts.h"
 #include "board/legalmoves.h"
 #include "board/movetext.h"
 #include "board/piececounts.h"
@@ -15,7 +16,6 @@
 #include "platform/clock.h"
 #include "search/forcedmove.h"
 #include "search/hashtable.h"
-#include "board/historycounts.h"
 #include "search/mtdf.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"

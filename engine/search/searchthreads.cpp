@@ -6,11 +6,11 @@
 #include <new>
 
 #include "board/hashkeys.h"
+#include "board/historycounts.h"
 #include "board/piececounts.h"
 #include "interface/gamehistory.h"
 #include "platform/perthread.h"
 #include "platform/threads.h"
-#include "board/historycounts.h"
 #include "search/mtdf.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "board/captures.h"
+#include "board/historycounts.h"
 #include "board/legalmoves.h"
 #include "board/movetext.h"
 #include "board/quietmoves.h"
-#include "board/historycounts.h"
 #include "support/listorder.h"
 #include "support/positions.h"
 #include "support/reference.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "board/captures.h"
+#include "board/historycounts.h"
 #include "board/quietmoves.h"
 #include "book/bookgen.h"
 #include "bookfiles.h"
-#include "board/historycounts.h"
 #include "support/positions.h"
 #include "support/reference.h"
 

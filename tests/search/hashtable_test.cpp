@@ -6,9 +6,9 @@
 #include <bit>
 
 #include "board/hashkeys.h"
+#include "board/historycounts.h"
 #include "board/legalmoves.h"
 #include "search/hashtable.h"
-#include "board/historycounts.h"
 #include "support/positions.h"
 #include "support/squarelist.h"
 

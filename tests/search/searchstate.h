@@ -7,11 +7,11 @@
 #include <string>
 
 #include "board/hashkeys.h"
+#include "board/historycounts.h"
 #include "board/piececounts.h"
 #include "interface/gamehistory.h"
 #include "interface/textbuffer.h"
 #include "search/hashtable.h"
-#include "board/historycounts.h"
 #include "search/rootsearch.h"
 #include "search/searchcontrol.h"
 #include "search/statistics.h"
