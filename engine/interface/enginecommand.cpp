@@ -187,14 +187,16 @@ int setbook(const Words& words, char* text)
     return 1;
 }
 
-// "spec" or "net". Asking for the network where none could be loaded
-// keeps the hand-written evaluation and says why; the setting is kept, so
-// a network installed later is used from the next load on.
+// "classic" or "net"; "spec", the hand-written evaluation's first name, is
+// still taken, so that old scripts keep working. Asking for the network
+// where none could be loaded keeps the hand-written evaluation and says
+// why; the setting is kept, so a network installed later is used from the
+// next load on.
 int seteval(const Words& words, char* text)
 {
     int value;
-    if (std::strcmp(words.w3.text, "spec") == 0)
-        value = EVAL_SPEC;
+    if (std::strcmp(words.w3.text, "classic") == 0 || std::strcmp(words.w3.text, "spec") == 0)
+        value = EVAL_CLASSIC;
     else if (std::strcmp(words.w3.text, "net") == 0)
         value = EVAL_NET;
     else
@@ -207,7 +209,7 @@ int seteval(const Words& words, char* text)
     chooseevaluation();
     int saved = savesetting(EVALVALUE, evalsetting);
     int length = value == EVAL_NET && activenetwork == nullptr
-                     ? std::snprintf(text, TEXTSIZE, "eval set to net, but spec is in use: %s", networkstatus)
+                     ? std::snprintf(text, TEXTSIZE, "eval set to net, but classic is in use: %s", networkstatus)
                      : std::snprintf(text, TEXTSIZE, "eval set to %s", evaluationname());
     if (!saved)
         std::snprintf(text + length, static_cast<size_t>(TEXTSIZE - length), "; %s", NOTSAVEDTEXT);

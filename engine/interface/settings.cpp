@@ -8,7 +8,7 @@
 int hashsize = 8;
 int dbmbytes = 64;
 int usebook = 3;
-int evalsetting = EVAL_SPEC;
+int evalsetting = EVAL_CLASSIC;
 int threadsetting = 1;
 
 char versionstring[32];
@@ -29,7 +29,7 @@ int validdbmbytes(int mb)
 
 int valideval(int value)
 {
-    return value == EVAL_SPEC || value == EVAL_NET;
+    return value == EVAL_CLASSIC || value == EVAL_NET;
 }
 
 int validthreads(int threads)

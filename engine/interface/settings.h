@@ -5,11 +5,11 @@
 extern int hashsize;       // transposition table in MB, as last set or read
 extern int dbmbytes;       // database cache in MB, read by the start-up
 extern int usebook;        // 0: no book; otherwise how the book move is chosen
-extern int evalsetting;    // EVAL_SPEC or EVAL_NET: the evaluation asked for
+extern int evalsetting;    // EVAL_CLASSIC or EVAL_NET: the evaluation asked for
 extern int threadsetting;  // search threads asked for, 1 to the processors
 
-constexpr int EVAL_SPEC = 0;  // the hand-written evaluation, the default
-constexpr int EVAL_NET = 1;   // the network, where one is loaded
+constexpr int EVAL_CLASSIC = 0;  // the hand-written evaluation, the default
+constexpr int EVAL_NET = 1;      // the network, where one is loaded
 
 // The engine's version text, copied in when the settings are first read.
 constexpr const char* VERSIONTEXT = "Palvenorth 1.04k";

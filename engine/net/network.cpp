@@ -68,5 +68,5 @@ void chooseevaluation()
 
 const char* evaluationname()
 {
-    return activenetwork != nullptr ? "net" : "spec";
+    return activenetwork != nullptr ? "net" : "classic";
 }

@@ -27,5 +27,5 @@ void loadnetwork(char* text);
 // is loaded.
 void chooseevaluation();
 
-// "net" or "spec": the evaluation in use.
+// "net" or "classic": the evaluation in use.
 const char* evaluationname();

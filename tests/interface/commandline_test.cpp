@@ -27,7 +27,7 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
     // 2000 slots without a database.
     CommandResult r = tolm(folder, "config");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nthreads 1\nin use: database cache 1 MB\n");
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval classic\nthreads 1\nin use: database cache 1 MB\n");
 
     r = tolm(folder, "config set hashsize 16");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -58,7 +58,7 @@ TEST(CommandLine, ASettingChangedInOneProcessIsReadByTheNext)
     tolm(folder, "config set dbmbytes 100");
 
     EXPECT_EQ(tolm(folder, "config").out,
-              "hashsize 16\ndbmbytes 100\nbook 0\neval spec\nthreads 1\nin use: database cache 1 MB\n");
+              "hashsize 16\ndbmbytes 100\nbook 0\neval classic\nthreads 1\nin use: database cache 1 MB\n");
     r = tolm(folder, "about");
     EXPECT_NE(r.out.find("\nUsing 16 MB for the hashtable\n"), std::string::npos) << r.out;
 
@@ -89,7 +89,7 @@ TEST(CommandLine, AGarbledFileFallsBackToTheDefaults)
         writefile(storefile(folder), text);
         CommandResult r = tolm(folder, "config");
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nthreads 1\nin use: database cache 1 MB\n")
+        EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval classic\nthreads 1\nin use: database cache 1 MB\n")
             << text.substr(0, 40);
         // And the store works again from then on.
         tolm(folder, "config set hashsize 4");
@@ -160,7 +160,8 @@ TEST(CommandLine, AboutKeepsTheEnginesStartUpMessagesApart)
     }
     // Nor do the verbs that start the engine to answer print its messages.
     r = tolm(folder, "config" + data);
-    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval spec\nthreads 1\nin use: database cache 1 MB\n") << r.out;
+    EXPECT_EQ(r.out, "hashsize 8\ndbmbytes 64\nbook 3\neval classic\nthreads 1\nin use: database cache 1 MB\n")
+        << r.out;
 }
 
 TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)
@@ -229,27 +230,40 @@ TEST(CommandLine, TheEvalSettingPersistsAndSaysWhichEvaluationIsInUse)
     r = runtolmin(withnet, "adapter", "hello\nset eval net\nquit\n", env);
     EXPECT_NE(r.out.find("\nok\n"), std::string::npos) << r.out << r.err;
 
-    // The setting stays net, the evaluation is spec, and the reason is said.
+    // The setting stays net, the evaluation is classic, and the reason is said.
     r = runtolmin(without, "config get eval", "", env);
-    EXPECT_EQ(r.out, "spec\n");
+    EXPECT_EQ(r.out, "classic\n");
     r = runtolmin(without, "config set eval net", "", env);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "eval set to net, but spec is in use: no network (engines/tolm.net: cannot open "
+    EXPECT_EQ(r.out, "eval set to net, but classic is in use: no network (engines/tolm.net: cannot open "
                      "engines/tolm.net)\n");
     r = runtolmin(damaged, "about", "", env);
-    EXPECT_NE(r.out.find("\nEvaluation: spec (no network (engines/tolm.net: bad checksum: the file is damaged))\n"),
+    EXPECT_NE(r.out.find("\nEvaluation: classic (no network (engines/tolm.net: bad checksum: the file is damaged))\n"),
               std::string::npos)
         << r.out;
     r = runtolmin(damaged, "analyze B:W21-32:B1-12 --depth 4", "", env);
-    EXPECT_NE(r.out.find("  eval spec  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  eval classic  "), std::string::npos) << r.out;
 
-    r = runtolmin(withnet, "config set eval spec", "", env);
-    EXPECT_EQ(r.out, "eval set to spec\n");
-    EXPECT_NE(readfile(storefile(config)).find("\nEval=0\n"), std::string::npos);
-    EXPECT_EQ(runtolmin(withnet, "config get eval", "", env).out, "spec\n");
+    // The hand-written evaluation is "classic"; its old name "spec" is
+    // still taken everywhere and stored as the same value, never shown.
+    for (const char* name : {"classic", "spec"}) {
+        r = runtolmin(withnet, std::string("config set eval ") + name, "", env);
+        EXPECT_EQ(r.out, "eval set to classic\n") << name;
+        EXPECT_NE(readfile(storefile(config)).find("\nEval=0\n"), std::string::npos) << name;
+        EXPECT_EQ(runtolmin(withnet, "config get eval", "", env).out, "classic\n") << name;
+        runtolmin(withnet, "config set eval net", "", env);
+        r = runtolmin(withnet, "adapter", std::string("hello\nset eval ") + name + "\nquit\n", env);
+        EXPECT_NE(r.out.find("\nok\n"), std::string::npos) << name << r.out << r.err;
+        r = runtolmin(withnet, std::string("bench 3 --eval ") + name, "", env);
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        EXPECT_EQ(r.out.find("spec"), std::string::npos) << r.out;
+    }
     r = runtolmin(withnet, "config set eval fast", "", env);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("eval must be one of spec|net, not 'fast'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("eval must be one of classic|net, not 'fast'"), std::string::npos) << r.err;
+    r = runtolmin(withnet, "bench 3 --eval fast", "", env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("takes classic or net, not 'fast'"), std::string::npos) << r.err;
     for (const std::string& folder : {withnet, without, damaged})
         std::filesystem::remove_all(folder);
 }

@@ -101,7 +101,7 @@ TEST(NetEvaluation, WonAndLostPositionsComeBeforeTheNetwork)
     p = position("W:W21-32:B1-12", &colour);
     EXPECT_EQ(evaluation(p, colour, -2000, 2000, &error), 400);
     activenetwork = nullptr;
-    EXPECT_NE(evaluation(p, colour, -2000, 2000, &error), 400) << "spec again";
+    EXPECT_NE(evaluation(p, colour, -2000, 2000, &error), 400) << "classic again";
     activenetwork = saved;
     ply = savedply;
 }

@@ -286,12 +286,12 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
         bool good = c.bytes == GOOD || c.bytes == GOOD4 || c.bytes == GOODWIDE;
         EXPECT_EQ(loadednetwork != nullptr, good) << c.what;
         EXPECT_EQ(activenetwork != nullptr, good) << c.what;
-        EXPECT_STREQ(evaluationname(), good ? "net" : "spec") << c.what;
+        EXPECT_STREQ(evaluationname(), good ? "net" : "classic") << c.what;
     }
-    evalsetting = EVAL_SPEC;
+    evalsetting = EVAL_CLASSIC;
     chooseevaluation();
     EXPECT_EQ(activenetwork, nullptr);
-    EXPECT_STREQ(evaluationname(), "spec");
+    EXPECT_STREQ(evaluationname(), "classic");
     evalsetting = saved;
     ASSERT_EQ(chdir(previous), 0);
     std::filesystem::remove_all(folder);

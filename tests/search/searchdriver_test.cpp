@@ -113,11 +113,12 @@ TEST(ReportLine, ShowsEveryFieldAndNoSpeedWithoutTime)
     dbhits = 0;
     dbunknown = 0;
     writereport(4 * 9, 0, "value=12", "pv 11-15 ");
-    EXPECT_STREQ(testtext, "depth 9/17/10.0  time 0.00s  value=12  nodes 123456  0kN/s  db 0%  eval spec  pv 11-15 ");
+    EXPECT_STREQ(testtext,
+                 "depth 9/17/10.0  time 0.00s  value=12  nodes 123456  0kN/s  db 0%  eval classic  pv 11-15 ");
     dbhits = 3;
     dbunknown = 1;
     writereport(4 * 3, 2.0, "value>-5", "pv ");
-    EXPECT_STREQ(testtext, "depth 3/17/10.0  time 2.00s  value>-5  nodes 123456  61kN/s  db 60%  eval spec  pv ");
+    EXPECT_STREQ(testtext, "depth 3/17/10.0  time 2.00s  value>-5  nodes 123456  61kN/s  db 60%  eval classic  pv ");
     // Counts past 32 bits are shown as they are.
     nodes = 5000000000ull;
     writereport(4, 1.0, "value=0", "pv ");

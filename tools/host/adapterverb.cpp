@@ -71,7 +71,8 @@ std::string go(const Engine& engine, const std::string& fen, const std::string& 
 
 // A setting the engine does not know is refused, and so is a value it
 // does not take: when the engine reads the setting back ("get NAME") and
-// holds another value, its reply to the set says why.
+// holds another value, its reply to the set says why. The evaluation's old
+// name "spec" reads back as "classic".
 std::string set(const Engine& engine, const std::string& name, const std::string& value)
 {
     bool known;
@@ -79,7 +80,8 @@ std::string set(const Engine& engine, const std::string& name, const std::string
     if (!known)
         return "error the engine has no setting " + shown(name);
     std::string now = command(engine, "get " + name, &known);
-    if (known && now != value) {
+    std::string expected = name == "eval" && value == "spec" ? "classic" : value;
+    if (known && now != expected) {
         std::string why = said.substr(0, said.find('\n'));
         return "error the engine keeps " + shown(name) + " at " + shown(now) + (why.empty() ? "" : ": " + shown(why));
     }

@@ -68,11 +68,12 @@ int benchverb(const Args& args)
                     "the depth of every search, 1 to 97 plies (default " + std::to_string(DEFAULTDEPTH) + ")")
         ->check(wholenumber(1, 97));
     line.app.add_flag("--db", database, "search with the installed endgame database (the signature is without it)");
-    std::string eval = "spec";
+    std::string eval = "classic";
     line.app
         .add_option("--eval", eval,
-                    "the evaluation: spec, or net for the network in engines/tolm.net (the signature is with spec)")
-        ->check(CLI::IsMember({"spec", "net"}));
+                    "the evaluation: classic (the hand-written one), or net for the network in engines/tolm.net "
+                    "(the signature is with classic)")
+        ->check(evaluationchoice());
     int threads = 1;
     line.app
         .add_option("--threads", threads,
@@ -106,7 +107,7 @@ int benchverb(const Args& args)
     startup = clockms() - startup;
     // The saved setting does not count: the signature is the hand-written
     // evaluation's unless --eval net asks otherwise.
-    evalsetting = net ? EVAL_NET : EVAL_SPEC;
+    evalsetting = net ? EVAL_NET : EVAL_CLASSIC;
     chooseevaluation();
     // Nor does the saved thread count.
     if (setsearchthreads(threads) != threads)

@@ -17,16 +17,17 @@ struct Setting {
     const char* name;
     int low, high;                // what the engine accepts; it would leave the setting as it is otherwise
     const char* words = nullptr;  // a setting of named values: them, "a|b"; low and high do not apply
+    const char* oldwords = "";    // values still taken from old scripts, never shown: "a|b"
 };
 
 const Setting settings[] = {
-    {"hashsize", 1, 2047},      {"dbmbytes", 0, 2047}, {"book", INT_MIN, INT_MAX},
-    {"eval", 0, 0, "spec|net"}, {"threads", 1, 1024},
+    {"hashsize", 1, 2047}, {"dbmbytes", 0, 2047}, {"book", INT_MIN, INT_MAX}, {"eval", 0, 0, "classic|net", "spec"},
+    {"threads", 1, 1024},
 };
 
 bool namedvalue(const Setting& s, const std::string& given)
 {
-    std::string words = std::string("|") + s.words + "|";
+    std::string words = std::string("|") + s.words + "|" + s.oldwords + "|";
     return !given.empty() && given.find('|') == std::string::npos && words.find("|" + given + "|") != std::string::npos;
 }
 
@@ -112,7 +113,7 @@ int configverb(const Args& args)
     CLI::Option* named = line.app.add_option(
         "NAME", name,
         "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047), book (0: none, else how its move is chosen) eval "
-        "(spec: the hand-written evaluation, net: the network in engines/tolm.net) or threads (search threads, 1 to "
+        "(classic: the hand-written evaluation, net: the network in engines/tolm.net) or threads (search threads, 1 to "
         "the processors)");
     // A negative book value reads as a value, not as an option.
     CLI::Option* valued = line.app.add_option("VALUE", given, "the value to set");

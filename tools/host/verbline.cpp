@@ -108,6 +108,19 @@ CLI::Validator wholenumber(long low, long high)
         "N");
 }
 
+CLI::Validator evaluationchoice()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            if (text == "spec")
+                text = "classic";
+            if (text != "classic" && text != "net")
+                return "takes classic or net, not '" + shown(text) + "'";
+            return std::string();
+        },
+        "classic|net");
+}
+
 CLI::Validator namevalue()
 {
     return CLI::Validator(

@@ -45,3 +45,5 @@ private:
 CLI::Validator seconds(double high);              // above 0 and at most high
 CLI::Validator wholenumber(long low, long high);  // a whole number within [low, high]
 CLI::Validator namevalue();                       // NAME=VALUE, neither empty, no white space
+// An evaluation's name, classic or net; the old name spec reads as classic.
+CLI::Validator evaluationchoice();
