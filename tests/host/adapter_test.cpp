@@ -3,6 +3,7 @@
 // value, and settings refused when the engine does not take them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -90,6 +91,48 @@ TEST_F(Adapter, ADepthSearchGivesTheAnalysisMoveAndValue)
     std::vector<std::string> twin = talk("go B:WK11,18,19,26,27,28,30:B3,12,15,17,20 depth 5\n");
     ASSERT_EQ(twin.size(), 1u);
     EXPECT_TRUE(twin[0].rfind("move 15x22x31 ", 0) == 0 || twin[0].rfind("move 15x24x31 ", 0) == 0) << twin[0];
+}
+
+// Every move's value: each legal move once (those tolm moves lists), valued
+// from the mover's side by a search of it to the depth; a man thrown away is
+// valued a man or more below, and a drawn ending all alike.
+TEST_F(Adapter, MoveValuesNameEveryLegalMove)
+{
+    const char* fens[] = {"B:W21-32:B1-12", "W:W18,22:B14", "B:WK26,32:BK1,K3"};
+    for (const char* fen : fens) {
+        std::vector<std::string> replies = talk("values " + std::string(fen) + " depth 5\n");
+        ASSERT_EQ(replies.size(), 1u) << fen;
+        std::istringstream words(replies[0]);
+        std::string verb, move;
+        int value = 0;
+        std::vector<std::string> moves;
+        words >> verb;
+        EXPECT_EQ(verb, "values") << replies[0];
+        while (words >> move >> value)
+            moves.push_back(move);
+        std::sort(moves.begin(), moves.end());
+        std::vector<std::string> legal;
+        std::istringstream listed(runtolm("moves " + shellword(fen)).out);
+        for (std::string line; std::getline(listed, line);)
+            legal.push_back(line);
+        std::sort(legal.begin(), legal.end());
+        EXPECT_EQ(moves, legal) << replies[0];
+    }
+    EXPECT_EQ(talk("values B:WK26,32:BK1,K3 depth 5\n")[0], "values 3-8 0 1-6 0 3-7 0 1-5 0");
+    // 12-16 gives a man away to 20x11 at once: a man or more below 11-15.
+    std::vector<std::string> start = talk("values B:W20,21,22,23:B9,10,11,12 depth 5\n");
+    ASSERT_EQ(start.size(), 1u);
+    auto valueof = [](const std::string& reply, const std::string& move) {
+        size_t at = reply.find(" " + move + " ");
+        return at == std::string::npos ? -100000 : std::stoi(reply.substr(at + move.size() + 2));
+    };
+    EXPECT_GE(valueof(start[0], "11-15") - valueof(start[0], "11-16"), 80) << start[0];
+    std::vector<std::string> errors =
+        talk("values B:W21-32:B1-12 depth 0\nvalues W:W29:B25,K22 depth 3\nvalues B:W21-32:B1-12\n");
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].rfind("error the depth", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1], "error the side to move has no move");
+    EXPECT_EQ(errors[2], "error values FEN depth D");
 }
 
 TEST_F(Adapter, WhatItCannotDoIsAnErrorLine)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "board/bitcount.h"
@@ -68,4 +70,44 @@ TEST(GameSetup, ComesFromTheSeedAndTheGamesNumber)
     std::string error;
     ASSERT_TRUE(parsefen("W:W29:B25,K22", &lost.position, &lost.colour, &error)) << error;
     EXPECT_TRUE(gamesetup({lost}, 1, 1, 4).moves.empty());
+}
+
+// The varied plies are a uniform choice of the window's plies: distinct,
+// in order, inside the window after the random plies, the same again for
+// the same game, spread over the whole window across games; and they leave
+// the random plies as they were without them.
+TEST(GameSetup, VariedPliesAreDrawnFromTheWindow)
+{
+    initbitcount();
+    inithashkeys();
+    std::vector<Opening> openings = deck();
+    struct Case {
+        int random, plies, within;
+    } cases[] = {{0, 8, 20}, {4, 6, 24}, {2, 5, 5}, {0, 1, 1}, {3, 0, 10}};
+    for (const Case& c : cases) {
+        Variation v{c.plies, c.within, 20};
+        std::vector<int> seen(static_cast<size_t>(c.random + c.within), 0);
+        for (long n = 1; n <= 300; n++) {
+            GameSetup s = gamesetup(openings, 7, n, c.random, v);
+            EXPECT_EQ(endfen(openings, s), endfen(openings, gamesetup(openings, 7, n, c.random)));
+            ASSERT_EQ(s.varied.size(), static_cast<size_t>(c.plies));
+            EXPECT_TRUE(std::is_sorted(s.varied.begin(), s.varied.end()));
+            EXPECT_EQ(std::set<int>(s.varied.begin(), s.varied.end()).size(), s.varied.size());
+            for (int ply : s.varied) {
+                ASSERT_GE(ply, c.random);
+                ASSERT_LT(ply, c.random + c.within);
+                seen[static_cast<size_t>(ply)]++;
+            }
+            GameSetup again = gamesetup(openings, 7, n, c.random, v);
+            EXPECT_EQ(again.varied, s.varied);
+            EXPECT_EQ(again.picks, s.picks);
+            EXPECT_EQ(s.margin, 20);
+        }
+        // Each ply of the window is varied about plies/within of the time.
+        for (int ply = c.random; ply < c.random + c.within && c.plies > 0; ply++) {
+            double expected = 300.0 * c.plies / c.within;
+            EXPECT_NEAR(seen[static_cast<size_t>(ply)], expected, 4 * std::sqrt(expected) + 1) << ply;
+        }
+    }
+    EXPECT_NE(gamesetup(openings, 7, 1, 0, {8, 20, 20}).picks, gamesetup(openings, 7, 157, 0, {8, 20, 20}).picks);
 }

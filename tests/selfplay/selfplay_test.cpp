@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -165,6 +166,44 @@ TEST_F(Selfplay, AResumedRunGivesTheBytesOfOneRun)
     // The game that reached the count is the last.
     r.erase(r.end() - static_cast<long>(bygame(r).rbegin()->second.size()), r.end());
     EXPECT_LT(r.size(), 300u);
+}
+
+// At a fixed depth the engine plays the same game again from the same
+// start; varied plies part them: drawn among the moves near the best, the
+// same whatever the concurrency, recorded in the run's settings.
+TEST_F(Selfplay, VariedPliesPartTheGamesOfOneStart)
+{
+    writefile(folder + "/start.txt", "B:W21-32:B1-12\n");
+    auto distinct = [&](const std::string& out) {
+        std::set<std::string> games;
+        for (const auto& [number, records] : bygame(records(out))) {
+            std::string text;
+            for (const PositionRecord& r : records)
+                text += formatfen(r.position, r.colour) + " ";
+            games.insert(text);
+        }
+        return games.size();
+    };
+    std::string deck = "--openings start.txt --random-plies 0 --games 8 ";
+    ASSERT_EQ(play("same.bin", deck + "--concurrency 2").status, 0);
+    EXPECT_EQ(distinct("same.bin"), 1u);
+    std::string varied = deck + "--vary 3 --vary-within 6 --vary-margin 400 ";
+    CommandResult one = play("one.bin", varied + "--concurrency 1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(play("three.bin", varied + "--concurrency 3").status, 0);
+    EXPECT_EQ(bytes("one.bin"), bytes("three.bin"));
+    EXPECT_GE(distinct("one.bin"), 6u);
+    RunState state;
+    std::string error;
+    ASSERT_TRUE(readrunstate(folder + "/one.bin.state", &state, &error)) << error;
+    EXPECT_NE(state.settings.find(", varied plies 3 within 6 margin 400,"), std::string::npos) << state.settings;
+    // A margin of nothing keeps to the best moves, which here leaves fewer
+    // ways to part.
+    ASSERT_EQ(play("best.bin", deck + "--vary 3 --vary-within 6 --vary-margin 0").status, 0);
+    EXPECT_LE(distinct("best.bin"), distinct("one.bin"));
+    CommandResult refused = play("x.bin", deck + "--vary 7 --vary-within 6");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--vary 7 needs --vary-within of at least as many"), std::string::npos) << refused.err;
 }
 
 // Every record is a quiet position with values from the side to move's

@@ -156,6 +156,44 @@ std::string godepth(const Engine& engine, const std::string& fen, const std::str
     return "move " + movenotation(p, colour, best) + " " + verdict + " value " + std::to_string(value);
 }
 
+// Every legal move's value from a search of each to a fixed depth, through
+// bookgen, which starts afresh: the values depend on the position alone.
+// The moves come in generation order, each followed by its value from the
+// mover's side.
+std::string movevalues(const Engine& engine, const std::string& fen, const std::string& depthtext)
+{
+    Position p;
+    int colour;
+    std::string error;
+    int depth;
+    if (!parsefen(fen, &p, &colour, &error))
+        return "error " + error;
+    if (!readint(depthtext, 1, 97, &depth))
+        return "error the depth is a whole number from 1 to 97";
+    if (engine.bookgen == nullptr)
+        return "error the engine cannot value every move (no bookgen export)";
+    Move list[MAXMOVES];
+    int n = legalmoves(p, colour, list);
+    if (n == 0)
+        return "error the side to move has no move";
+    struct Call {
+        const Engine* engine;
+        TolmPosition position;
+        int colour, depth;
+        int values[MAXMOVES];
+    } call{&engine, {p.bm, p.bk, p.wm, p.wk}, colour, depth, {}};
+    withoutstdout(
+        [](void* context) {
+            Call* c = static_cast<Call*>(context);
+            c->engine->bookgen(&c->position, c->colour, nullptr, c->values, 1, c->depth, TOLM_MAXBUDGET);
+        },
+        &call);
+    std::string reply = "values";
+    for (int i = 0; i < n; i++)
+        reply += " " + movenotation(p, colour, list[i]) + " " + std::to_string(call.values[i]);
+    return reply;
+}
+
 // The database's value of a position, read here and handed to the engine in
 // the one form its command reads; an error for what is not a position or
 // an answer that is not a value.
@@ -217,6 +255,15 @@ int adapterverb(const Args& args)
                 say(godepth(*engine, fen.substr(0, before), last, &fresh));
             else
                 say(go(*engine, fen, last, &fresh));
+        } else if (verb == "values" && !a.empty()) {
+            // values FEN depth D
+            size_t space = b.rfind(' ');
+            std::string head = space == std::string::npos ? "" : b.substr(0, space);
+            if (head != "depth" && !(head.size() > 6 && head.compare(head.size() - 6, 6, " depth") == 0))
+                say("error values FEN depth D");
+            else
+                say(movevalues(*engine, a + (head == "depth" ? "" : " " + head.substr(0, head.size() - 6)),
+                               b.substr(space + 1)));
         } else if (verb == "lookup") {
             say(lookup(*engine, b.empty() ? a : a + " " + b));
         } else if (verb == "quit") {

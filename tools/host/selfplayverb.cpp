@@ -118,6 +118,21 @@ int play(const Args& args)
                     "random legal plies after the opening, 0 to 40 (default " + std::to_string(o.randomplies) + ")")
         ->check(wholenumber(0, 40));
     line.app
+        .add_option("--vary", o.variation.plies,
+                    "varied plies, 0 to 40: at this many plies of the opening phase the move is drawn among those "
+                    "the engine values within --vary-margin of the best (default 0)")
+        ->check(wholenumber(0, 40));
+    line.app
+        .add_option("--vary-within", o.variation.within,
+                    "the varied plies are chosen among this many plies after the random plies, 1 to 200 (default " +
+                        std::to_string(o.variation.within) + ")")
+        ->check(wholenumber(1, 200));
+    line.app
+        .add_option("--vary-margin", o.variation.margin,
+                    "how far below the best value a varied ply's move may be, 0 to 400 (default " +
+                        std::to_string(o.variation.margin) + ", about a fifth of a man)")
+        ->check(wholenumber(0, 400));
+    line.app
         .add_option("--openings", deck,
                     "the openings: move lines, FEN lines or a PDN file (default openings/three-move.txt of the "
                     "data folder, else of the source tree)")
@@ -152,6 +167,8 @@ int play(const Args& args)
     int status;
     if (!line.read(args, &status))
         return status;
+    if (o.variation.plies > o.variation.within)
+        return line.refuse("--vary " + std::to_string(o.variation.plies) + " needs --vary-within of at least as many");
     o.games = games;
     o.positions = positions;
     if (games == 0 && positions == 0)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,34 @@ Reply Player::godepth(const std::string& fen, int depth, double limit)
         r.text = "move without a value: " + r.text;
     }
     return r;
+}
+
+bool Player::values(const std::string& fen, int depth, double limit, std::vector<std::pair<std::string, int>>* moves,
+                    std::string* error)
+{
+    Reply r = ask("values " + fen + " depth " + std::to_string(depth), limit);
+    moves->clear();
+    if (r.kind != ReplyKind::Move || r.text.rfind("values ", 0) != 0) {
+        *error = r.kind == ReplyKind::Move ? "the engine replied '" + shown(r.text) + "'" : r.text;
+        return false;
+    }
+    std::istringstream words(r.text.substr(7));
+    std::string move, value;
+    while (words >> move) {
+        int v = 0;
+        bool read = static_cast<bool>(words >> value);
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+        if (!read || ec != std::errc() || end != value.data() + value.size()) {
+            *error = "the engine replied '" + shown(r.text) + "'";
+            return false;
+        }
+        moves->push_back({move, v});
+    }
+    if (moves->empty()) {
+        *error = "the engine gave no move values";
+        return false;
+    }
+    return true;
 }
 
 bool Player::lookup(const std::string& fen, double limit, std::string* value)

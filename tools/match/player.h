@@ -56,6 +56,11 @@ public:
     // search's value: an engine that cannot search by depth replies with
     // an error, which comes back as a Protocol reply.
     Reply godepth(const std::string& fen, int depth, double limit);
+    // Every legal move's value from the mover's side ("values FEN depth
+    // D"), each move as the engine wrote it; false with the reason when the
+    // engine cannot say.
+    bool values(const std::string& fen, int depth, double limit, std::vector<std::pair<std::string, int>>* moves,
+                std::string* error);
     // The database's value for the side to move: "win", "loss", "draw" or
     // "unknown"; false when the engine cannot say.
     bool lookup(const std::string& fen, double limit, std::string* value);

@@ -1,5 +1,7 @@
 #include "selfplay/gamesetup.h"
 
+#include <algorithm>
+
 #include "board/legalmoves.h"
 
 namespace {
@@ -25,7 +27,14 @@ uint64_t gamerandom(uint64_t seed, long number)
     return splitmix(&state);
 }
 
-GameSetup gamesetup(const std::vector<Opening>& openings, uint64_t seed, long number, int randomplies)
+int drawindex(uint64_t* state, int count)
+{
+    // The remainder's bias is below 2^-58 for at most 64 moves.
+    return static_cast<int>(splitmix(state) % static_cast<uint64_t>(count));
+}
+
+GameSetup gamesetup(const std::vector<Opening>& openings, uint64_t seed, long number, int randomplies,
+                    const Variation& variation)
 {
     GameSetup s;
     s.opening = static_cast<int>((number - 1) % static_cast<long>(openings.size()));
@@ -37,11 +46,24 @@ GameSetup gamesetup(const std::vector<Opening>& openings, uint64_t seed, long nu
         int n = legalmoves(p, colour, list);
         if (n == 0)
             break;
-        // The remainder's bias is below 2^-58 for at most 64 moves.
-        const Move& m = list[splitmix(&state) % static_cast<uint64_t>(n)];
+        const Move& m = list[drawindex(&state, n)];
         s.moves.push_back(m);
         domove(p, m);
         colour ^= 3;
     }
+    // A stream of its own, so that the random plies stay what they were
+    // without variation. The varied plies are a uniform choice of
+    // variation.plies of the window's plies (a partial shuffle).
+    s.picks = gamerandom(seed ^ 0x5641524945445053ull, number);
+    std::vector<int> window(static_cast<size_t>(std::max(variation.within, 0)));
+    for (size_t i = 0; i < window.size(); i++)
+        window[i] = static_cast<int>(s.moves.size() + i);
+    int count = std::min(variation.plies, static_cast<int>(window.size()));
+    for (int i = 0; i < count; i++)
+        std::swap(window[static_cast<size_t>(i)],
+                  window[static_cast<size_t>(i + drawindex(&s.picks, static_cast<int>(window.size()) - i))]);
+    s.varied.assign(window.begin(), window.begin() + count);
+    s.margin = variation.margin;
+    std::sort(s.varied.begin(), s.varied.end());
     return s;
 }

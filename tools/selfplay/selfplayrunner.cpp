@@ -74,7 +74,7 @@ public:
     // process. False with the reason, or with it empty when stopped.
     bool play(long number, const std::atomic<bool>& stop, GameOutcome* outcome, std::string* error)
     {
-        GameSetup setup = gamesetup(o_.openings, o_.seed, number, o_.randomplies);
+        GameSetup setup = gamesetup(o_.openings, o_.seed, number, o_.randomplies, o_.variation);
         const Opening& opening = o_.openings[static_cast<size_t>(setup.opening)];
         std::string first;
         for (int attempt = 0; attempt < 2; attempt++) {
@@ -195,7 +195,12 @@ std::string selfplaysettings(const SelfplayOptions& o, const std::string& engine
     s << "engine " << engine << " " << o.identity << ", depth " << o.rules.depth << ", random plies " << o.randomplies
       << ", seed " << o.seed << ", max plies " << o.rules.maxplies << ", adjudicate "
       << (o.rules.adjudicate ? "on" : "off") << ", db " << (o.engine.database ? "on" : "off") << ", openings "
-      << o.openings.size() << " " << deckdigest(o.openings) << ", options";
+      << o.openings.size() << " " << deckdigest(o.openings);
+    // Said only when in use, so that the runs made before it go on.
+    if (o.variation.plies > 0)
+        s << ", varied plies " << o.variation.plies << " within " << o.variation.within << " margin "
+          << o.variation.margin;
+    s << ", options";
     for (const auto& [name, value] : o.engine.options)
         s << " " << name << "=" << value;
     return s.str();

@@ -17,6 +17,7 @@ struct SelfplayOptions {
     long positions = 0;             // ... until at least this many records are written
     GameRules rules;
     int randomplies = 4;
+    Variation variation;
     uint64_t seed = 1;
     int concurrency = 1;
     std::string command;     // the tolm command, which runs the adapter
