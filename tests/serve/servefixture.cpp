@@ -18,7 +18,8 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-bool ServeProcess::start(const std::string& library, const std::vector<std::string>& env)
+bool ServeProcess::start(const std::string& library, const std::vector<std::string>& env,
+                         const std::vector<std::string>& serveargs)
 {
     folder_ = scratchfolder();
     fs::create_directories(folder_ + "/config");
@@ -26,6 +27,7 @@ bool ServeProcess::start(const std::string& library, const std::vector<std::stri
     if (!library.empty())
         args.insert(args.end(), {"--engine", library});
     args.insert(args.end(), {"--data", folder_, "serve", "--port", "0"});
+    args.insert(args.end(), serveargs.begin(), serveargs.end());
     std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + folder_ + "/config"};
     for (char** e = environ; *e; e++)
         if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)

@@ -13,9 +13,12 @@
 
 class ServeProcess {
 public:
-    // Starts tolm [--engine LIBRARY] serve --port 0 with the extra
-    // environment entries; false when it printed no address.
-    bool start(const std::string& library = "", const std::vector<std::string>& env = {});
+    // Starts tolm [--engine LIBRARY] serve --port 0 [SERVEARGS] with the
+    // extra environment entries; false when it printed no address.
+    bool start(const std::string& library = "", const std::vector<std::string>& env = {},
+               const std::vector<std::string>& serveargs = {});
+    // The scratch folder it runs in (its data folder).
+    const std::string& folder() const { return folder_; }
     ~ServeProcess();
 
     int port() const { return port_; }

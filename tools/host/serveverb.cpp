@@ -171,6 +171,7 @@ int serveverb(const Args& args)
                                   "127.0.0.1, the engine in a worker process behind it.");
     int port = 8090;
     bool open = false, asworker = false;
+    std::string assets;
     commandline.app.add_option("--port", port, "the port on 127.0.0.1 (0: any free one)")
         ->type_name("PORT")
         ->check(wholenumber(0, 65535))
@@ -178,6 +179,14 @@ int serveverb(const Args& args)
     commandline.app.add_flag("--open", open, "open the page in the desktop's browser");
     // The engine's side of the server, which the server starts itself.
     commandline.app.add_flag("--worker", asworker)->group("");
+#ifndef NDEBUG
+    // For whoever edits the page: its files read from the folder at each
+    // request, so that a reload shows an edit. Not in release builds.
+    commandline.app
+        .add_option("--assets", assets, "serve the page's files from DIR (tools/serve/assets), not the built-in ones")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+#endif
     int status;
     if (!commandline.read(args, &status))
         return status;
@@ -194,6 +203,7 @@ int serveverb(const Args& args)
 
     ServeSettings settings;
     settings.port = port;
+    settings.assetfolder = assets;
     settings.workerargv = {commandpath(), "--data", datafolderpath(), "serve", "--worker"};
     if (!enginepath.empty())
         settings.workerargv.insert(settings.workerargv.begin() + 1, {"--engine", enginepath});

@@ -7,10 +7,12 @@
 
 struct Asset {
     const char* path;  // "/app.js"
-    const char* type;  // its Content-Type
     const unsigned char* data;
     size_t size;
 };
 
 // The asset served at path, or null.
 const Asset* findasset(const std::string& path);
+
+// The Content-Type a page file is served with, from its name's extension.
+const char* assettype(const std::string& name);

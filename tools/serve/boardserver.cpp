@@ -131,7 +131,7 @@ void BoardServer::routes()
 {
     httplib::Server& s = *http_;
     guardserver(s, &port_);
-    serveassets(s, "/index.html");
+    serveassets(s, "/index.html", settings_.assetfolder);
 
     s.Post("/api/game", [](const httplib::Request& req, httplib::Response& res) {
         json body;

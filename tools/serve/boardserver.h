@@ -17,6 +17,7 @@ struct ServeSettings {
     int port = 0;                         // 0: any free port
     std::vector<std::string> workerargv;  // starts the engine's worker
     std::vector<DeckOpening> deck;        // the openings the page offers
+    std::string assetfolder;              // the page's files from here, not those compiled in (debug)
 };
 
 class BoardServer {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "serve/assetfolder.h"
 #include "serve/assets.h"
 
 namespace {
@@ -63,17 +64,23 @@ void guardserver(httplib::Server& s, const int* port)
     });
 }
 
-void serveassets(httplib::Server& s, const std::string& home)
+void serveassets(httplib::Server& s, const std::string& home, const std::string& folder)
 {
-    // Only the files compiled in: no path from a request reaches the file
-    // system.
-    s.Get(R"(/[A-Za-z0-9_.\-]*)", [home](const httplib::Request& req, httplib::Response& res) {
-        const Asset* a = findasset(req.path == "/" ? home : req.path);
+    // Only the files compiled in, or those of the one folder by name: no
+    // path from a request reaches the file system.
+    s.Get(R"(/[A-Za-z0-9_.\-]*)", [home, folder](const httplib::Request& req, httplib::Response& res) {
+        std::string path = req.path == "/" ? home : req.path;
+        std::string content;
+        if (!folder.empty() && readfolderasset(folder, path.substr(1), &content)) {
+            res.set_content(content, assettype(path));
+            return;
+        }
+        const Asset* a = folder.empty() ? findasset(path) : nullptr;
         if (a == nullptr) {
             senderror(res, 404, "no such page");
             return;
         }
-        res.set_content(reinterpret_cast<const char*>(a->data), a->size, a->type);
+        res.set_content(reinterpret_cast<const char*>(a->data), a->size, assettype(path));
     });
 }
 

@@ -19,8 +19,9 @@ constexpr size_t MAXBODY = 1 << 20;
 // at each request (it is known only once bound).
 void guardserver(httplib::Server& server, const int* port);
 
-// Serves the compiled-in assets by name, home at "/".
-void serveassets(httplib::Server& server, const std::string& home);
+// Serves the page's files by name, home at "/": those compiled in, or
+// with a folder, that folder's (see serve/assetfolder.h).
+void serveassets(httplib::Server& server, const std::string& home, const std::string& folder = "");
 
 // Binds 127.0.0.1:port (any free port when 0); the port, or -1 with the
 // reason.

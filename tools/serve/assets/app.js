@@ -1,11 +1,15 @@
 // The page of tolm serve. The server decides every rule: this script only
 // draws what it answers, sends what the person clicks, and asks the engine.
-'use strict';
+import {api} from './api.js';
+import {drawsquares, fenpieces, squarecell, squaresof} from './board.js';
 
-// board.js draws the board.
 const STARTFEN = 'B:W21-32:B1-12';
+// How often the engine's view is asked for: the next request goes out this
+// long after the last answer came.
+const POLLMS = 150;
 const $ = (id) => document.getElementById(id);
 
+// Everything the page knows, in one place.
 const state = {
   start: STARTFEN,
   line: [],       // every move of the game, also those undone
@@ -17,26 +21,17 @@ const state = {
   hint: [],      // squares of the capture that must be made
   setup: null,   // while placing pieces: square -> piece code
   analysing: false,
-  job: 0,  // the engine's search we wait for
-  jobKind: '',
+  analysed: '',  // the FEN the analysis was last started on
+  job: 0,        // the engine's search we wait for
+  jobKind: '',   // 'move' or 'analyze'
   jobFen: '',
-  event: '',  // the worker's last news already shown
+  asked: '',           // the FEN "Engine move" was pressed in
+  turnpending: false,  // an engine move is being asked for
+  event: '',           // the worker's last news already shown
+  started: false,      // the first view has been read (its news is old)
   message: '',
+  openings: [],  // the deck's openings, as the server lists them
 };
-
-async function api(path, body) {
-  const options = body === undefined ?
-      {} :
-      {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body)};
-  const response = await fetch(path, options);
-  let data = {};
-  try {
-    data = await response.json();
-  } catch (e) {
-    data = {error: 'the server sent no answer'};
-  }
-  return {status: response.status, data};
-}
 
 function setupfen() {
   const list = (codes) => Object.keys(state.setup)
@@ -278,15 +273,14 @@ async function startjob(kind) {
   return true;
 }
 
-let turnpending = false;
 async function engineturn() {
-  if (!state.game || state.game.over || state.setup || !enginesside() || turnpending)
+  if (!state.game || state.game.over || state.setup || !enginesside() || state.turnpending)
     return;
   if (state.job)
     return;  // the poll starts it once the running search ends
-  turnpending = true;
+  state.turnpending = true;
   await startjob('move');
-  turnpending = false;
+  state.turnpending = false;
 }
 
 function verdicttext(verdict, mover) {
@@ -312,7 +306,17 @@ function showanalysis(report) {
       (pv ? pv[1].replace(/\s+/g, ' ').replace(/(\d)- (\d)/g, '$1-$2').trim() : '');
 }
 
+// Asks for the engine's view again once this answer has been dealt with,
+// so that requests never overlap.
 async function poll() {
+  try {
+    await pollonce();
+  } finally {
+    setTimeout(poll, POLLMS);
+  }
+}
+
+async function pollonce() {
   const {status, data} = await api('/api/engine');
   if (status !== 200)
     return;
@@ -362,151 +366,191 @@ async function poll() {
   }
 }
 
-// The controls.
+// The controls, each with its handler.
+
+function undo() {
+  let back = state.cursor - 1;
+  // Against the engine, back to the person's own move.
+  if (state.play !== 'none' && back > 0) {
+    const startblack = state.start.trim()[0] !== 'W';
+    const tomove = (back % 2 === 0) === startblack ? 'black' : 'white';
+    if (tomove !== state.play)
+      back--;
+  }
+  goto(back);
+}
+
+function redo() {
+  goto(state.cursor + 1);
+}
+
+function newgameclicked() {
+  newgame(STARTFEN);
+}
+
+function flip() {
+  state.flipped = !state.flipped;
+  render();
+}
+
+function sidechosen() {
+  state.play = $('play').value;
+  state.message = '';
+  if (state.play !== 'none' && state.game && state.game.tomove !== state.play)
+    state.flipped = state.play === 'white';
+  render();
+  engineturn();
+}
+
+async function enginemoveclicked() {
+  if (!state.game || state.game.over || state.job)
+    return;
+  state.asked = state.game.fen;
+  await startjob('move');
+}
+
+function analyseclicked() {
+  state.analysing = !state.analysing;
+  state.analysed = '';
+  $('analyse').setAttribute('aria-pressed', String(state.analysing));
+  if (!state.analysing && state.jobKind === 'analyze')
+    stopengine();
+}
+
+async function copyfen() {
+  try {
+    await navigator.clipboard.writeText($('fen').textContent);
+    state.message = 'FEN copied';
+  } catch (e) {
+    state.message = 'the browser did not allow copying: select the FEN by hand';
+  }
+  showstatus();
+}
+
+async function loadfen() {
+  const fen = $('fen-input').value.trim();
+  const {status, data} = await api('/api/game', {fen});
+  if (status !== 200) {
+    state.message = data.error;
+    showstatus();
+    return;
+  }
+  newgame(data.start);
+}
+
+function openingchosen() {
+  const o = state.openings[Number($('openings').value) - 1];
+  if (!o)
+    return;
+  if (o.moves.length)
+    newgame(STARTFEN, o.moves.slice());
+  else
+    newgame(o.fen);
+}
+
+function setupclicked() {
+  if (state.setup) {
+    const fen = setupfen();
+    state.setup = null;
+    $('setup').setAttribute('aria-pressed', 'false');
+    $('setup-tools').hidden = true;
+    $('setup').textContent = 'Place pieces';
+    state.message = '';
+    newgame(fen).then((ok) => {
+      if (!ok)
+        state.message = state.message || 'that position cannot be played';
+    });
+    return;
+  }
+  state.setup = state.game ? fenpieces(state.game.fen) : {};
+  $('setup-side').value = state.game && state.game.tomove === 'white' ? 'W' : 'B';
+  $('setup').setAttribute('aria-pressed', 'true');
+  $('setup').textContent = 'Done';
+  $('setup-tools').hidden = false;
+  state.message = '';
+  render();
+}
+
+function setupclear() {
+  state.setup = {};
+  render();
+}
+
+async function savepdn() {
+  const players = {black: state.play === 'white' ? 'Tolm' : 'You', white: state.play === 'black' ? 'Tolm' : 'You'};
+  if (state.play === 'none') {
+    players.black = 'Black';
+    players.white = 'White';
+  }
+  const {status, data} =
+      await api('/api/pdn/save', {fen: state.start, moves: state.line.slice(0, state.cursor), ...players});
+  if (status !== 200) {
+    state.message = data.error;
+    showstatus();
+    return;
+  }
+  $('pdn').value = data.pdn;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([data.pdn], {type: 'application/x-checkers-pdn'}));
+  link.download = 'tolm-game.pdn';
+  link.click();
+  URL.revokeObjectURL(link.href);
+}
+
+async function loadpdn() {
+  const {status, data} = await api('/api/pdn/load', {pdn: $('pdn').value});
+  if (status !== 200) {
+    state.message = data.error;
+    showstatus();
+    return;
+  }
+  newgame(data.fen, data.moves);
+}
+
+async function pdnfilechosen() {
+  const file = $('pdn-file').files[0];
+  if (file)
+    $('pdn').value = await file.text();
+}
+
+async function applysettings() {
+  for (const name of ['hashsize', 'book']) {
+    const {status, data} = await api('/api/settings', {name, value: Number($(name).value)});
+    if (status !== 200) {
+      state.message = data.error;
+      showstatus();
+      return;
+    }
+  }
+  state.message = 'settings applied';
+  showstatus();
+  loadsettings();
+}
+
+const controls = [
+  ['undo', 'click', undo],
+  ['redo', 'click', redo],
+  ['new', 'click', newgameclicked],
+  ['flip', 'click', flip],
+  ['numbers', 'change', render],
+  ['play', 'change', sidechosen],
+  ['engine-move', 'click', enginemoveclicked],
+  ['move-now', 'click', stopengine],
+  ['analyse', 'click', analyseclicked],
+  ['copy-fen', 'click', copyfen],
+  ['load-fen', 'click', loadfen],
+  ['openings', 'change', openingchosen],
+  ['setup', 'click', setupclicked],
+  ['setup-clear', 'click', setupclear],
+  ['setup-side', 'change', render],
+  ['save-pdn', 'click', savepdn],
+  ['load-pdn', 'click', loadpdn],
+  ['pdn-file', 'change', pdnfilechosen],
+  ['apply-settings', 'click', applysettings],
+];
 
 function wire() {
-  $('undo').addEventListener('click', () => {
-    let back = state.cursor - 1;
-    // Against the engine, back to the person's own move.
-    if (state.play !== 'none' && back > 0) {
-      const startblack = state.start.trim()[0] !== 'W';
-      const tomove = (back % 2 === 0) === startblack ? 'black' : 'white';
-      if (tomove !== state.play)
-        back--;
-    }
-    goto(back);
-  });
-  $('redo').addEventListener('click', () => goto(state.cursor + 1));
-  $('new').addEventListener('click', () => newgame(STARTFEN));
-  $('flip').addEventListener('click', () => {
-    state.flipped = !state.flipped;
-    render();
-  });
-  $('numbers').addEventListener('change', render);
-  $('play').addEventListener('change', () => {
-    state.play = $('play').value;
-    state.message = '';
-    if (state.play !== 'none' && state.game && state.game.tomove !== state.play)
-      state.flipped = state.play === 'white';
-    render();
-    engineturn();
-  });
-  $('engine-move').addEventListener('click', async () => {
-    if (!state.game || state.game.over || state.job)
-      return;
-    state.asked = state.game.fen;
-    await startjob('move');
-  });
-  $('move-now').addEventListener('click', stopengine);
-  $('analyse').addEventListener('click', () => {
-    state.analysing = !state.analysing;
-    state.analysed = '';
-    $('analyse').setAttribute('aria-pressed', String(state.analysing));
-    if (!state.analysing && state.jobKind === 'analyze')
-      stopengine();
-  });
-  $('copy-fen').addEventListener('click', async () => {
-    try {
-      await navigator.clipboard.writeText($('fen').textContent);
-      state.message = 'FEN copied';
-    } catch (e) {
-      state.message = 'the browser did not allow copying: select the FEN by hand';
-    }
-    showstatus();
-  });
-  $('load-fen').addEventListener('click', async () => {
-    const fen = $('fen-input').value.trim();
-    const {status, data} = await api('/api/game', {fen});
-    if (status !== 200) {
-      state.message = data.error;
-      showstatus();
-      return;
-    }
-    newgame(data.start);
-  });
-  $('openings').addEventListener('change', () => {
-    const o = state.openings[Number($('openings').value) - 1];
-    if (!o)
-      return;
-    if (o.moves.length)
-      newgame(STARTFEN, o.moves.slice());
-    else
-      newgame(o.fen);
-  });
-  $('setup').addEventListener('click', () => {
-    if (state.setup) {
-      const fen = setupfen();
-      state.setup = null;
-      $('setup').setAttribute('aria-pressed', 'false');
-      $('setup-tools').hidden = true;
-      $('setup').textContent = 'Place pieces';
-      state.message = '';
-      newgame(fen).then((ok) => {
-        if (!ok)
-          state.message = state.message || 'that position cannot be played';
-      });
-      return;
-    }
-    state.setup = state.game ? fenpieces(state.game.fen) : {};
-    $('setup-side').value = state.game && state.game.tomove === 'white' ? 'W' : 'B';
-    $('setup').setAttribute('aria-pressed', 'true');
-    $('setup').textContent = 'Done';
-    $('setup-tools').hidden = false;
-    state.message = '';
-    render();
-  });
-  $('setup-clear').addEventListener('click', () => {
-    state.setup = {};
-    render();
-  });
-  $('setup-side').addEventListener('change', render);
-  $('save-pdn').addEventListener('click', async () => {
-    const players = {black: state.play === 'white' ? 'Tolm' : 'You', white: state.play === 'black' ? 'Tolm' : 'You'};
-    if (state.play === 'none') {
-      players.black = 'Black';
-      players.white = 'White';
-    }
-    const {status, data} =
-        await api('/api/pdn/save', {fen: state.start, moves: state.line.slice(0, state.cursor), ...players});
-    if (status !== 200) {
-      state.message = data.error;
-      showstatus();
-      return;
-    }
-    $('pdn').value = data.pdn;
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([data.pdn], {type: 'application/x-checkers-pdn'}));
-    link.download = 'tolm-game.pdn';
-    link.click();
-    URL.revokeObjectURL(link.href);
-  });
-  $('load-pdn').addEventListener('click', async () => {
-    const {status, data} = await api('/api/pdn/load', {pdn: $('pdn').value});
-    if (status !== 200) {
-      state.message = data.error;
-      showstatus();
-      return;
-    }
-    newgame(data.fen, data.moves);
-  });
-  $('pdn-file').addEventListener('change', async () => {
-    const file = $('pdn-file').files[0];
-    if (file)
-      $('pdn').value = await file.text();
-  });
-  $('apply-settings').addEventListener('click', async () => {
-    for (const name of ['hashsize', 'book']) {
-      const {status, data} = await api('/api/settings', {name, value: Number($(name).value)});
-      if (status !== 200) {
-        state.message = data.error;
-        showstatus();
-        return;
-      }
-    }
-    state.message = 'settings applied';
-    showstatus();
-    loadsettings();
-  });
+  for (const [id, kind, handler] of controls) $(id).addEventListener(kind, handler);
 }
 
 async function loadsettings() {
@@ -557,7 +601,7 @@ async function main() {
     await refresh();
   }
   loadopenings();
-  setInterval(poll, 150);
+  poll();
 }
 
 main();

@@ -1,22 +1,21 @@
 // The board as SVG, shared by the pages of tolm serve and tolm match
 // --serve. Each dark square is a <g data-square="N">, with data-piece b, w,
 // B or W when a piece stands on it.
-'use strict';
 
-const SVG = 'http://www.w3.org/2000/svg';
+export const SVG = 'http://www.w3.org/2000/svg';
 
 // The square a press began on, while the pointer is down.
 let pressed = 0;
 
 // Square n (1..32, black's side at the top) as row and column.
-function squarecell(n, flipped) {
+export function squarecell(n, flipped) {
   const row = Math.floor((n - 1) / 4);
   const col = 2 * ((n - 1) % 4) + (row % 2 === 0 ? 1 : 0);
   return flipped ? [7 - row, 7 - col] : [row, col];
 }
 
 // The pieces of a FEN as square -> code ('b', 'w', 'B', 'W').
-function fenpieces(fen) {
+export function fenpieces(fen) {
   const pieces = {};
   const fields = fen.split(':');
   for (const field of fields.slice(1)) {
@@ -35,7 +34,7 @@ function fenpieces(fen) {
   return pieces;
 }
 
-function squaresof(notation) {
+export function squaresof(notation) {
   return notation.split(/[-x]/).map(Number);
 }
 
@@ -84,7 +83,7 @@ function drawpiece(group, code, x, y) {
 // numbers, marks (square -> extra classes) and onclick (square). A press
 // on a square counts as a click on it, and so does letting go over another
 // one: a piece is moved by clicking its squares or by dragging it.
-function drawsquares(svg, pieces, options) {
+export function drawsquares(svg, pieces, options) {
   svg.textContent = '';
   const defs = document.createElementNS(SVG, 'defs');
   for (const [id, inner, outer] of [['blackpiece', '#5a5a5a', '#151515'], ['whitepiece', '#fffdf6', '#d9ccb0']]) {

@@ -1,6 +1,6 @@
 // The page of tolm match --serve: each game in play on its board, and the
 // match's score, Elo difference and interval, polled from the runner.
-'use strict';
+import {drawsquares, fenpieces, squaresof, SVG} from './board.js';
 
 const $ = (id) => document.getElementById(id);
 
