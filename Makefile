@@ -71,7 +71,7 @@ db: all
 	$(BUILD)/tolm dbgen --pieces 6 --out db
 
 # Seven pieces, four a side at most: hours of processor time and about
-# 10 GB of memory (see the README); THREADS limits the threads it takes.
+# 10 GB of memory (see docs/endgame-databases.md); THREADS limits the threads it takes.
 db7: all
 	$(BUILD)/tolm dbgen --pieces 7 --out db --keep-work $(if $(THREADS),--threads $(THREADS))
 
@@ -106,7 +106,7 @@ dist: all windows
 	cp $(BUILD)/package/tolm_*_amd64.deb $(WINBUILD)/tolm-*-windows-x64.zip dist/
 	@ls -l dist
 
-# Needs PyTorch (scripts/setup --training); see training/ and the README.
+# Needs PyTorch (scripts/setup --training); see training/ and docs/network-training.md.
 net: all
 	scripts/makenet
 

@@ -1,4 +1,5 @@
-// The README's examples name files that exist: a newcomer copies them.
+// The examples of the README and of the pages under docs/ name files that
+// exist: a newcomer copies them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,15 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every command line of the README that runs tolm: `tolm ...` in the text
-// and the indented example lines.
-std::vector<std::string> examples(const std::string& readme)
+// Every command line of a page that runs tolm: `tolm ...` in the text and
+// the indented example lines.
+std::vector<std::string> examples(const std::string& page)
 {
     std::vector<std::string> found;
     std::regex inline_code("`(tolm [^`]*)`");
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), inline_code); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), inline_code); it != std::sregex_iterator(); ++it)
         found.push_back((*it)[1]);
-    std::istringstream lines(readme);
+    std::istringstream lines(page);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("    tolm ", 0) == 0)
             found.push_back(line.substr(4));
@@ -42,16 +43,35 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
+// The README, CONTRIBUTING.md and the pages under docs/.
+std::vector<fs::path> pages()
+{
+    fs::path source = TOLM_SOURCE_DIR;
+    std::vector<fs::path> found = {source / "README.md", source / "CONTRIBUTING.md"};
+    for (const auto& entry : fs::directory_iterator(source / "docs"))
+        if (entry.path().extension() == ".md")
+            found.push_back(entry.path());
+    return found;
+}
+
 }  // namespace
 
 TEST(Readme, ExamplesNameFilesThatExist)
 {
     std::string source = TOLM_SOURCE_DIR;
     std::string built = fs::path(TOLM_COMMAND).parent_path().string();
-    std::vector<std::string> lines = examples(readfile(source + "/README.md"));
-    ASSERT_GT(lines.size(), 20u);
+    std::vector<std::pair<std::string, std::string>> lines;  // page, line
+    for (const fs::path& page : pages()) {
+        std::vector<std::string> found = examples(readfile(page));
+        // The README leads with an example of every verb.
+        if (page.filename() == "README.md") {
+            EXPECT_GT(found.size(), 20u);
+        }
+        for (const std::string& line : found)
+            lines.emplace_back(page.filename().string(), line);
+    }
     size_t checked = 0;
-    for (const std::string& line : lines) {
+    for (const auto& [page, line] : lines) {
         std::vector<std::string> w = words(line);
         for (size_t i = 0; i < w.size(); i++) {
             const std::string& word = w[i];
@@ -71,11 +91,28 @@ TEST(Readme, ExamplesNameFilesThatExist)
                 path = built + "/" + word;  // a library named alone: the one beside tolm
             else
                 path = source + "/" + word;
-            EXPECT_TRUE(fs::exists(path)) << word << " in: " << line;
+            EXPECT_TRUE(fs::exists(path)) << word << " in " << page << ": " << line;
             checked++;
         }
     }
-    EXPECT_GE(checked, 8u);
+    EXPECT_GE(checked, 12u);
+}
+
+// A link from one page to another (or to a picture) leads somewhere: pages
+// move, and the README is read first.
+TEST(Readme, LinksBetweenPagesLeadToFiles)
+{
+    std::regex link(R"(\]\(([^)#:]+)(#[^)]*)?\))");
+    size_t checked = 0;
+    for (const fs::path& page : pages()) {
+        std::string text = readfile(page.string());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+            fs::path target = page.parent_path() / (*it)[1].str();
+            EXPECT_TRUE(fs::exists(target)) << (*it)[1] << " in " << page.filename();
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 20u);
 }
 
 // The example games load and have the moves and games the examples ask for.
