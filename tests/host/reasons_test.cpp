@@ -15,6 +15,10 @@ TEST(Reasons, QuoteOutsideInputOnOneShortPrintableLine)
     std::string longname(20000, 'x');
     std::string digits(1000000, '7');
     writefile(folder + "/square.pdn", "1. 9-14 22-" + digits + " *\n");
+    // A folder that is there but holds no database, named with a colour
+    // change the terminal would obey.
+    std::string painted = "x\x1b[31my";
+    std::filesystem::create_directory(folder + "/" + painted);
     std::string library = shellword(TOLM_LIBRARY);
     const std::string cases[] = {
         "--engine " + shellword("lib\ntolm.so") + " about",
@@ -27,6 +31,9 @@ TEST(Reasons, QuoteOutsideInputOnOneShortPrintableLine)
         "play --time " + shellword("1\n2"),
         "book show --book " + shellword("no\nbook"),
         "dbverify " + shellword("no\x01" + longname),
+        "dbverify " + shellword("no\x1b[31mfolder"),
+        "dbverify " + shellword(painted),
+        "dbgen --pieces 2 --only " + shellword("k\x1b[31m") + " --out " + shellword(painted),
     };
     for (const std::string& args : cases) {
         CommandResult r = runtolmin(folder, args, "", "XDG_CONFIG_HOME=" + shellword(folder + "/config"));

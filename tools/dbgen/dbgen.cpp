@@ -160,20 +160,20 @@ public:
         fs::path path = folder / LOCKFILE;
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0) {
-            std::fprintf(stderr, "tolm: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "tolm: %s\n", cannot("open", path.string(), std::strerror(errno)).c_str());
             return 1;
         }
         if (flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
             char text[32] = {0};
             ssize_t n = pread(fd_, text, sizeof text - 1, 0);
             long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-            std::fprintf(stderr, "tolm: %s is being built by process %ld (it holds %s)\n", folder.c_str(), holder,
-                         path.c_str());
+            std::fprintf(stderr, "tolm: %s is being built by process %ld (it holds %s)\n",
+                         shown(folder.string(), 200).c_str(), holder, shown(path.string(), 200).c_str());
             return 2;
         }
         std::string pid = std::to_string(getpid()) + "\n";
         if (ftruncate(fd_, 0) != 0 || pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
-            std::fprintf(stderr, "tolm: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "tolm: %s\n", cannot("write", path.string(), std::strerror(errno)).c_str());
         return 0;
     }
 
@@ -404,7 +404,7 @@ bool Build::writechecksums()
                 continue;
             std::string digest = sha256file(path.string());
             if (digest.empty()) {
-                std::fprintf(stderr, "tolm: cannot read %s\n", path.string().c_str());
+                std::fprintf(stderr, "tolm: cannot read %s\n", shown(path.string(), 200).c_str());
                 return false;
             }
             list += checksumline(digest, name);
@@ -522,15 +522,15 @@ int Build::run()
     if (!options_.only.empty() &&
         (!parseclassname(options_.only, &single) ||
          std::none_of(classes.begin(), classes.end(), [&](const MaterialClass& x) { return sameclass(x, single); }))) {
-        std::fprintf(stderr, "tolm: '%s' is not a class of the %d-piece set (see --plan)\n", options_.only.c_str(),
-                     options_.pieces);
+        std::fprintf(stderr, "tolm: '%s' is not a class of the %d-piece set (see --plan)\n",
+                     shown(options_.only).c_str(), options_.pieces);
         return 2;
     }
     work_ = fs::path(options_.out) / WORKFOLDER;
     std::error_code ec;
     fs::create_directories(work_, ec);
     if (ec) {
-        std::fprintf(stderr, "tolm: cannot make %s: %s\n", work_.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "tolm: %s\n", cannot("make", work_.string(), ec.message()).c_str());
         return 1;
     }
     if (int status = lock_.take(options_.out, !options_.only.empty()))

@@ -336,14 +336,14 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
 int Checker::run()
 {
     if (!fs::is_directory(options_.folder)) {
-        std::fprintf(stderr, "tolm: no database folder %s\n", options_.folder.c_str());
+        std::fprintf(stderr, "tolm: no database folder %s\n", shown(options_.folder, 200).c_str());
         return 1;
     }
     int last = 1;
     while (last < 7 && fs::exists(fs::path(options_.folder) / indexfilename(last + 1)))
         last++;
     if (last < 2) {
-        std::fprintf(stderr, "tolm: no %s in %s\n", indexfilename(2).c_str(), options_.folder.c_str());
+        std::fprintf(stderr, "tolm: no %s in %s\n", indexfilename(2).c_str(), shown(options_.folder, 200).c_str());
         return 1;
     }
     limits_ = dblimits(last);
@@ -376,7 +376,8 @@ int Checker::run()
     std::fprintf(out_,
                  "%d-piece set in %s: %zu slices, %llu positions checked, %llu inconsistent, %llu with a move whose "
                  "value stays open after %d plies of capture threats; %s\n",
-                 last, options_.folder.c_str(), slices_.size(), static_cast<unsigned long long>(checked_.load()),
+                 last, shown(options_.folder, 200).c_str(), slices_.size(),
+                 static_cast<unsigned long long>(checked_.load()),
                  static_cast<unsigned long long>(inconsistent_.load()),
                  static_cast<unsigned long long>(unresolved_.load()), DEEPPLIES, formatduration(seconds).c_str());
     return ok && faults_.empty() && inconsistent_ == 0 ? 0 : 1;

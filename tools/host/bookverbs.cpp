@@ -125,8 +125,8 @@ int build(const Args& args)
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s: %ld records in %d slots from %ld positions, %.0f s\n", o.out.c_str(), s.records, s.slots,
-                s.positions, s.seconds);
+    std::printf("%s: %ld records in %d slots from %ld positions, %.0f s\n", shown(o.out, 200).c_str(), s.records,
+                s.slots, s.positions, s.seconds);
     return 0;
 }
 
@@ -242,8 +242,8 @@ int stats(const Args& args)
         records++;
         depths[bookdepth(table[i].info)]++;
     }
-    std::printf("%s: %zu slots, %ld records (%.0f%% full), %zu bytes\n", path.c_str(), table.size(), records,
-                100.0 * static_cast<double>(records) / static_cast<double>(table.size()),
+    std::printf("%s: %zu slots, %ld records (%.0f%% full), %zu bytes\n", shown(path, 200).c_str(), table.size(),
+                records, 100.0 * static_cast<double>(records) / static_cast<double>(table.size()),
                 static_cast<size_t>(fs::file_size(path)));
     std::printf("records by search depth:\n");
     for (const auto& [d, n] : depths)

@@ -41,7 +41,7 @@ const Setting* findsetting(const std::string& name)
 
 int refused(const std::string& text)
 {
-    std::fprintf(stderr, "tolm: the engine does not handle '%s'\n", text.c_str());
+    std::fprintf(stderr, "tolm: the engine does not handle '%s'\n", shown(text, 200).c_str());
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/enginelibrary.h"
+#include "notation/shown.h"
 
 namespace fs = std::filesystem;
 
@@ -123,13 +124,16 @@ std::string dbgenfolder()
 
 std::string folderlines()
 {
-    std::string lines = "data folder: " + datafolderpath() + " (" + datafoldersource + ")\n";
+    // Whole paths, but printable: they come from the environment and the
+    // command line.
+    auto path = [](const std::string& p) { return shown(p, 4096); };
+    std::string lines = "data folder: " + path(datafolderpath()) + " (" + datafoldersource + ")\n";
     std::string user = userdatafolder();
     if (!user.empty())
-        lines += "user's data folder: " + user + (holdsdata(user) ? "" : " (none yet)") + "\n";
+        lines += "user's data folder: " + path(user) + (holdsdata(user) ? "" : " (none yet)") + "\n";
     std::string shared = shareddatafolder();
     if (!shared.empty())
-        lines += "installed shared folder: " + shared + "\n";
-    lines += "engine: " + (enginepath.empty() ? defaultlibrary() : enginepath) + "\n";
+        lines += "installed shared folder: " + path(shared) + "\n";
+    lines += "engine: " + path(enginepath.empty() ? defaultlibrary() : enginepath) + "\n";
     return lines;
 }

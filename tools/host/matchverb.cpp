@@ -365,7 +365,8 @@ int playmatch(const Args& args)
         return result.enginefailed ? EXIT_NOENGINE : 1;
     }
     std::printf("%s", resulttable(result, o).c_str());
-    std::printf("games in %s, faults and their positions in %s\n", o.pdnpath.c_str(), o.logpath.c_str());
+    std::printf("games in %s, faults and their positions in %s\n", shown(o.pdnpath, 200).c_str(),
+                shown(o.logpath, 200).c_str());
     return 0;
 }
 

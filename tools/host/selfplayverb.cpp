@@ -18,6 +18,7 @@
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/fen.h"
+#include "notation/shown.h"
 #include "selfplay/positionfile.h"
 #include "selfplay/selfplayrunner.h"
 
@@ -198,7 +199,7 @@ int play(const Args& args)
     // rarely what was meant.
     if (o.engine.database && !quiet && !fs::exists(o.engine.datafolder + "/db/db2.idx"))
         std::fprintf(stderr, "tolm selfplay: no endgame database in %s/db: no database values, no adjudication\n",
-                     o.engine.datafolder.c_str());
+                     shown(o.engine.datafolder, 200).c_str());
     char work[] = "/tmp/tolm-selfplay-XXXXXX";
     if (mkdtemp(work) == nullptr)
         return fail("cannot make a work folder in /tmp");
@@ -213,7 +214,8 @@ int play(const Args& args)
     }
     double rate = s.seconds > 0 ? s.newpositions / s.seconds : 0;
     if (s.newgames == 0 && s.complete)
-        std::printf("%s: %ld games, %ld positions: complete already\n", o.out.c_str(), s.games, s.positions);
+        std::printf("%s: %ld games, %ld positions: complete already\n", shown(o.out, 200).c_str(), s.games,
+                    s.positions);
     else
         std::printf("%s: %ld games, %ld positions (%ld games, %ld positions now, %.0f positions/s on %d slots)\n",
                     o.out.c_str(), s.games, s.positions, s.newgames, s.newpositions, rate, s.slots);
@@ -278,8 +280,8 @@ int stats(const Args& args)
     }
     if (!error.empty())
         return fail(path + " " + error);
-    std::printf("file %s\npositions %ld\ngames %ld: black won %ld, drawn %ld, white won %ld\n", path.c_str(), positions,
-                games, results[0], results[1], results[2]);
+    std::printf("file %s\npositions %ld\ngames %ld: black won %ld, drawn %ld, white won %ld\n",
+                shown(path, 200).c_str(), positions, games, results[0], results[1], results[2]);
     std::printf("for the side to move: %ld won, %ld drawn, %ld lost\n", sides[2], sides[1], sides[0]);
     std::printf("database values: %ld win, %ld loss, %ld draw, %ld none", db[DBWIN], db[DBLOSS], db[DBDRAW],
                 db[DBNONE]);

@@ -24,7 +24,7 @@ bool makeview(const EngineSpec& spec, const std::string& folder, std::string* er
     std::error_code ec;
     fs::create_directories(folder + "/config", ec);
     if (ec) {
-        *error = "cannot make " + folder + ": " + ec.message();
+        *error = cannot("make", folder, ec.message());
         return false;
     }
     // Every call with an error code: a folder that cannot be read is one
