@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -29,8 +30,15 @@ int readbookfile(const char* path, BookEntry** table, int* count, char* why, int
     *count = 0;
     FILE* f = fopenregular(path, "rb");
     if (f == nullptr) {
-        const char* form = errno == EINVAL ? "no book (%s is not a regular file)" : "no book (no %s)";
-        std::snprintf(why, static_cast<size_t>(whysize), form, path);
+        // A missing file is no book; a link to nothing, a loop of links or
+        // a file that cannot be read is named as such.
+        const char* what = openfailure(path, errno);
+        if (std::strcmp(what, "no such file") == 0)
+            std::snprintf(why, static_cast<size_t>(whysize), "no book (no %s)", path);
+        else if (std::strcmp(what, "not a regular file") == 0)
+            std::snprintf(why, static_cast<size_t>(whysize), "no book (%s is not a regular file)", path);
+        else
+            std::snprintf(why, static_cast<size_t>(whysize), "no book (%s: %s)", path, what);
         return 0;
     }
     long n = 0;

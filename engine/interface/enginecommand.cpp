@@ -266,9 +266,15 @@ int getbook(const Words&, char* text)
 }
 
 // The settings as held: for the cache, the size asked for, which "get"
-// does not answer (it answers the cache in use, none before the start-up).
+// does not answer (it answers the cache in use, none before the start-up);
+// for the evaluation, the one asked for, which "get" does not answer
+// either when no network could be loaded.
 int setting(const Words& words, char* text)
 {
+    if (std::strcmp(words.w2.text, "eval") == 0) {
+        std::snprintf(text, TEXTSIZE, "%s", evalsetting == EVAL_NET ? "net" : "classic");
+        return 1;
+    }
     if (std::strcmp(words.w2.text, "hashsize") == 0)
         return number(text, hashsize);
     if (std::strcmp(words.w2.text, "dbmbytes") == 0)
@@ -315,6 +321,16 @@ int dbrefuse(const Words& words, char* text)
     return dbrefusecommand(words.w2.text, words.rest, text);
 }
 
+// What the start-up made of the network file, read now when the engine
+// has not started: "network NAME loaded" or "no network (why)".
+int netinfo(const Words&, char* text)
+{
+    if (!enginestarted && loadednetwork == nullptr)
+        loadnetwork(text);
+    std::snprintf(text, TEXTSIZE, "%s", networkstatus);
+    return 1;
+}
+
 int bookinfo(const Words&, char* text)
 {
     return bookinfocommand(text);
@@ -353,6 +369,7 @@ const Command commands[] = {
     {"dblookup", nullptr, dblookupword},
     {"dbrefuse", nullptr, dbrefuse},
     {"bookinfo", nullptr, bookinfo},
+    {"netinfo", nullptr, netinfo},
     {"lastreport", nullptr, lastreport},
     {"setting", nullptr, setting},
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "interface/settings.h"
@@ -18,24 +19,24 @@ int readnetworkfile(const char* path, Network* net, char* reason, int reasonsize
     // A FIFO or a device in its place would keep the start-up waiting.
     FILE* f = fopenregular(path, "rb");
     if (f == nullptr) {
-        std::snprintf(reason, reasonsize, errno == EINVAL ? "%s is not a regular file" : "cannot open %s", path);
+        std::snprintf(reason, reasonsize, "%s", openfailure(path, errno));
         return 0;
     }
     // One byte past the limit tells a file too large from one that fits.
     unsigned char* bytes = static_cast<unsigned char*>(std::malloc(NETMAXBYTES + 1));
     if (bytes == nullptr) {
         std::fclose(f);
-        std::snprintf(reason, reasonsize, "no memory to read %s", path);
+        std::snprintf(reason, reasonsize, "no memory to read it");
         return 0;
     }
     size_t size = std::fread(bytes, 1, NETMAXBYTES + 1, f);
-    int failed = std::ferror(f);
+    int failed = std::ferror(f) ? errno : 0;
     std::fclose(f);
     int ok = 0;
     if (failed)
-        std::snprintf(reason, reasonsize, "cannot read %s", path);
+        std::snprintf(reason, reasonsize, "cannot be read: %s", std::strerror(failed));
     else if (size > NETMAXBYTES)
-        std::snprintf(reason, reasonsize, "%s is larger than %zu bytes", path, NETMAXBYTES);
+        std::snprintf(reason, reasonsize, "larger than %zu bytes", NETMAXBYTES);
     else
         ok = parsenetwork(bytes, size, net, reason, reasonsize);
     std::free(bytes);

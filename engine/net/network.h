@@ -16,7 +16,8 @@ extern char networkstatus[];
 // asks for it, else null (the hand-written evaluation).
 extern const Network* activenetwork;
 
-// Reads a network file; 0 with the reason when it cannot be used.
+// Reads a network file; 0 with the reason when it cannot be used (the
+// reason does not name the file).
 int readnetworkfile(const char* path, Network* net, char* reason, int reasonsize);
 
 // Loads NETWORKFILE, replacing any network loaded before; text receives

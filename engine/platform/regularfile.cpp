@@ -1,6 +1,7 @@
 #include "platform/regularfile.h"
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 
@@ -55,4 +56,22 @@ FILE* fopenregular(const char* path, const char* mode)
     if (fd >= 0 && f == nullptr)
         close(fd);
     return f;
+}
+
+const char* openfailure(const char* path, int error)
+{
+    if (error == EINVAL)
+        return "not a regular file";
+#ifndef _WIN32
+    if (error == ELOOP)
+        return "a loop of links";
+    struct stat s;
+    if (error == ENOENT && lstat(path, &s) == 0 && S_ISLNK(s.st_mode))
+        return "a link to a missing file";
+#else
+    (void)path;
+#endif
+    if (error == ENOENT)
+        return "no such file";
+    return std::strerror(error);
 }

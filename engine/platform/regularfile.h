@@ -14,3 +14,9 @@ int openregular(const char* path, int flags);
 // fopen for the modes "r", "rb", "a" and "ab" through openregular; null when
 // it fails, as fopen.
 FILE* fopenregular(const char* path, const char* mode);
+
+// Why path could not be opened, from the errno the open left, in words
+// that tell a missing file from a link to nothing or a loop of links:
+// "no such file", "a link to a missing file", "a loop of links", "not a
+// regular file", else the system's words.
+const char* openfailure(const char* path, int error);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "support/command.h"
+#include "support/files.h"
 
 namespace {
 
@@ -41,6 +43,28 @@ TEST(Bench, RefusesABadDepth)
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
     }
+}
+
+// The network asked for by name and not there (or damaged) is refused:
+// a bench of the other evaluation would print a signature for what was
+// not asked.
+TEST(Bench, RefusesANetworkItCannotUse)
+{
+    std::string folder = scratchfolder();
+    ASSERT_FALSE(folder.empty());
+    for (const char* bytes : {"", "not a network"}) {
+        if (bytes[0] != '\0')
+            writefile(folder + "/engines/tolm.net", bytes);
+        CommandResult r = runtolmin(folder, "bench 3 --eval net");
+        EXPECT_EQ(r.status, 2) << bytes;
+        EXPECT_EQ(r.out, "") << bytes;
+        EXPECT_EQ(r.err.rfind("tolm: no network (engines/tolm.net: ", 0), 0u) << r.err;
+        EXPECT_EQ(linecount(r.err), 1u) << r.err;
+    }
+    CommandResult r = runtolmin(folder, "bench 3");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(benchline(r.out), "") << r.out;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

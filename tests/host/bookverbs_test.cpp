@@ -10,14 +10,16 @@
 
 TEST(BookVerbs, TheDataFoldersBookIsPlayedAndABrokenOneIsReported)
 {
-    // The repository is a data folder: its book knows the start.
-    CommandResult r = runtolm("--data " + shellword(TOLM_SOURCE_DIR) + " move B:W21-32:B1-12 --time 0.05");
+    // The shipped book knows the start.
+    char name[] = "/tmp/tolm-badbook-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string book = std::string(name) + "/engines/book.bin";
+    writefile(book, readfile(std::string(TOLM_SOURCE_DIR) + "/engines/book.bin"));
+    CommandResult r = runtolm("--data " + shellword(name) + " move B:W21-32:B1-12 --time 0.05");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("book"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
 
-    char name[] = "/tmp/tolm-badbook-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
     struct Case {
         const char* bytes;
         const char* reason;
@@ -35,5 +37,18 @@ TEST(BookVerbs, TheDataFoldersBookIsPlayedAndABrokenOneIsReported)
         EXPECT_NE(bad.err.find(c.reason), std::string::npos) << c.bytes << ": " << bad.err;
         EXPECT_NE(bad.out.find("depth "), std::string::npos) << bad.out;  // it searched instead
     }
+    // A link to nothing and a loop of links are a book that is there and
+    // cannot be read, not a missing one.
+    for (const char* target : {"nowhere", "book.bin"}) {
+        std::filesystem::remove(book);
+        std::filesystem::create_symlink(target, book);
+        CommandResult bad = runtolm("--data " + shellword(name) + " move B:W21-32:B1-12 --time 0.05");
+        EXPECT_EQ(bad.status, 0) << target;
+        std::string reason = target == std::string("nowhere") ? "a link to a missing file" : "a loop of links";
+        EXPECT_EQ(bad.err, "tolm: no book (engines/book.bin: " + reason + ")\n") << target;
+    }
+    // A missing book is no news.
+    std::filesystem::remove(book);
+    EXPECT_EQ(runtolm("--data " + shellword(name) + " move B:W21-32:B1-12 --time 0.05").err, "");
     std::filesystem::remove_all(name);
 }

@@ -230,13 +230,22 @@ TEST(CommandLine, TheEvalSettingPersistsAndSaysWhichEvaluationIsInUse)
     r = runtolmin(withnet, "adapter", "hello\nset eval net\nquit\n", env);
     EXPECT_NE(r.out.find("\nok\n"), std::string::npos) << r.out << r.err;
 
-    // The setting stays net, the evaluation is classic, and the reason is said.
+    // The setting stays net, the evaluation is classic, and every verb that
+    // starts the engine says why, on one line.
+    const std::string refused = "tolm: eval net was asked for, but classic is in use: no network "
+                                "(engines/tolm.net: no such file)\n";
     r = runtolmin(without, "config get eval", "", env);
-    EXPECT_EQ(r.out, "classic\n");
+    EXPECT_EQ(r.out, "net\n");
+    EXPECT_EQ(r.err, refused);
+    for (const char* verb : {"move B:W21-32:B1-12 --time 0.05", "analyze B:W21-32:B1-12 --depth 2",
+                             "eval B:W21-32:B1-12", "play --time 0.05"}) {
+        r = runtolmin(without, verb, "quit\nno\n", env);
+        EXPECT_EQ(r.status, 0) << verb << ": " << r.err;
+        EXPECT_EQ(r.err, refused) << verb;
+    }
     r = runtolmin(without, "config set eval net", "", env);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "eval set to net, but classic is in use: no network (engines/tolm.net: cannot open "
-                     "engines/tolm.net)\n");
+    EXPECT_EQ(r.out, "eval set to net, but classic is in use: no network (engines/tolm.net: no such file)\n");
     r = runtolmin(damaged, "about", "", env);
     EXPECT_NE(r.out.find("\nEvaluation: classic (no network (engines/tolm.net: bad checksum: the file is damaged))\n"),
               std::string::npos)

@@ -188,8 +188,8 @@ TEST(EngineCommand, AboutTextHasItsFixedLinesInOrder)
     const std::string head = "Tolm Palvenorth 1.04k\n";
     const std::string tail =
         "\n\nrecompiled for 64 bit March 2021\n\nUsing 0-piece databases\nUsing 1 MB for database cache\n"
-        "Using 8 MB for the hashtable\nEvaluation: classic (no network (engines/tolm.net: cannot open "
-        "engines/tolm.net))\n\nCompile options:\n    - ETC\n    - MTD\n    - IID\n    - XPV";
+        "Using 8 MB for the hashtable\nEvaluation: classic (no network (engines/tolm.net: no such file))\n\n"
+        "Compile options:\n    - ETC\n    - MTD\n    - IID\n    - XPV";
     ASSERT_GT(a.reply.size(), head.size() + tail.size()) << a.reply;
     EXPECT_EQ(a.reply.substr(0, head.size()), head);
     EXPECT_EQ(a.reply.substr(a.reply.size() - tail.size()), tail);

@@ -253,16 +253,18 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
     char text[TEXTSIZE];
     struct Case {
         const char* what;
-        std::string bytes;  // "-" for no file
+        std::string bytes;  // "-" for no file, "/" a folder, "|" a FIFO, "->NAME" a link to NAME
         const char* status;
     };
     std::string big(NETMAXBYTES + 1, 'x');
     std::string cut = GOOD.substr(0, 1000);
     const Case cases[] = {
-        {"missing", "-", "no network (engines/tolm.net: cannot open engines/tolm.net)"},
-        {"a folder", "/", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
-        {"a FIFO", "|", "no network (engines/tolm.net: engines/tolm.net is not a regular file)"},
-        {"too large", big, "no network (engines/tolm.net: engines/tolm.net is larger than 2097152 bytes)"},
+        {"missing", "-", "no network (engines/tolm.net: no such file)"},
+        {"a link to nothing", "->nowhere", "no network (engines/tolm.net: a link to a missing file)"},
+        {"a loop of links", "->tolm.net", "no network (engines/tolm.net: a loop of links)"},
+        {"a folder", "/", "no network (engines/tolm.net: not a regular file)"},
+        {"a FIFO", "|", "no network (engines/tolm.net: not a regular file)"},
+        {"too large", big, "no network (engines/tolm.net: larger than 2097152 bytes)"},
         {"cut", cut, "no network (engines/tolm.net: truncated: 1000 bytes of 38484 for width 128)"},
         {"buckets cut", GOOD4.substr(0, 40000),
          "no network (engines/tolm.net: truncated: 40000 bytes of 54724 for 4 buckets of width 128)"},
@@ -278,6 +280,9 @@ TEST(NetFile, TheStartUpKeepsTheHandWrittenEvaluationWithoutAUsableFile)
             std::filesystem::create_directories("engines/tolm.net");
         else if (c.bytes == "|")
             ASSERT_TRUE(std::filesystem::create_directories("engines") && mkfifo("engines/tolm.net", 0600) == 0);
+        else if (c.bytes.rfind("->", 0) == 0)
+            ASSERT_TRUE(std::filesystem::create_directories("engines") &&
+                        symlink(c.bytes.c_str() + 2, "engines/tolm.net") == 0);
         else if (c.bytes != "-")
             writefile("engines/tolm.net", c.bytes);
         loadnetwork(text);

@@ -7,6 +7,7 @@
 #include "host/common.h"
 #include "host/datafolders.h"
 #include "host/enginelibrary.h"
+#include "host/startnotices.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/shown.h"
@@ -159,6 +160,13 @@ int configverb(const Args& args)
         startquietly(*engine);
         if (sendcommand(*engine, "get dbmbytes", &reply))
             std::printf("in use: database cache %s MB\n", reply.c_str());
+    }
+    // The setting asks for the network, but the evaluation in use is not
+    // the one it names: why.
+    if (list || setting == findsetting("eval")) {
+        std::string refusal = networkrefusal(*engine);
+        if (!refusal.empty())
+            std::fprintf(stderr, "tolm: %s\n", refusal.c_str());
     }
     return 0;
 }

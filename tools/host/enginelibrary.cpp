@@ -12,6 +12,7 @@
 #include "files/fileopen.h"
 #include "host/datafolders.h"
 #include "host/dbchecks.h"
+#include "host/startnotices.h"
 #include "notation/shown.h"
 
 std::string enginepath;
@@ -109,21 +110,6 @@ void startquietly(const Engine& engine)
         },
         const_cast<Engine*>(&engine));
 }
-
-namespace {
-
-// A book file the engine cannot use is worth a word: without one it would
-// play without its book in silence.
-void reportbook(const Engine& engine)
-{
-    if (engine.enginecommand == nullptr || access("engines/book.bin", F_OK) != 0)
-        return;
-    char reply[TOLM_REPLYSIZE] = "";
-    if (engine.enginecommand("bookinfo", reply) && std::strncmp(reply, "no book", 7) == 0)
-        std::fprintf(stderr, "tolm: %.*s\n", TOLM_REPLYSIZE - 1, reply);
-}
-
-}  // namespace
 
 std::string commandpath()
 {
@@ -248,7 +234,7 @@ const Engine* requireengine(const char* exportname, bool start)
         }
         if (start) {
             startquietly(engine);
-            reportbook(engine);
+            reportrefusals(engine);
         }
         loaded = true;
     }
