@@ -3,13 +3,18 @@
 // value, and settings refused when the engine does not take them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/command.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -148,4 +153,29 @@ TEST_F(Adapter, WhatItCannotDoIsAnErrorLine)
     EXPECT_EQ(replies[4].rfind("error the engine keeps hashsize at ", 0), 0u) << replies[4];
     EXPECT_EQ(replies[5], "ok");
     EXPECT_EQ(replies[6], "ok");
+}
+
+// Started at a terminal, the adapter says on standard error what it
+// speaks and how to leave, once; on a pipe it says nothing.
+TEST_F(Adapter, SaysWhatItSpeaksOnlyToATerminal)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string terminal = ptsname(master);
+    // Typed before the adapter reads: the terminal holds the line for it.
+    ASSERT_EQ(write(master, "quit\n", 5), 5);
+    std::string command = "cd " + shellword(folder) + " && " + environment + " " + shellword(TOLM_COMMAND) +
+                          " adapter <" + shellword(terminal) + " >out 2>err";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    close(master);
+    std::string err = readfile(folder + "/err");
+    EXPECT_EQ(err.rfind("tolm adapter: the engine behind the match protocol", 0), 0u) << err;
+    EXPECT_NE(err.find("quit or Ctrl-D leaves\n"), std::string::npos) << err;
+    EXPECT_EQ(linecount(err), 1u) << err;
+    EXPECT_EQ(readfile(folder + "/out"), "");
+    CommandResult piped = runtolm("adapter", "quit\n", environment);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
 }

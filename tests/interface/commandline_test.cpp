@@ -180,7 +180,7 @@ TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)
         ASSERT_EQ(enginecommand(text.c_str(), reply), 1);
         CommandResult r = tolm(newconfigfolder(), "eval " + shellword(fen));
         EXPECT_EQ(r.status, 0) << fen << ": " << r.err;
-        EXPECT_EQ(r.out, std::string(reply) + "\n") << fen;
+        EXPECT_EQ(r.out.rfind(std::string(reply) + "\n", 0), 0u) << fen << ": " << r.out;
         EXPECT_EQ(r.out.rfind("static evaluation is: \nTotal: ", 0), 0u) << r.out;
     }
     for (const char* bad : {"", "B:W33:B1", "X:W1:B2"}) {
@@ -189,6 +189,39 @@ TEST(CommandLine, EvalPrintsWhatTheStaticEvaluationCommandAnswers)
         EXPECT_EQ(r.out, "") << bad;
     }
     EXPECT_EQ(tolm(newconfigfolder(), "eval").status, 2);
+}
+
+// The lines after the figures say what they leave unsaid: a capture the
+// static evaluation does not play, and a Total that is not Material and
+// Positional added (halved by an ending rule, a side without pieces, the
+// database's value, or its meaningless answer for a position with a
+// capture, which it does not hold).
+TEST(CommandLine, EvalSaysWhereTotalComesFrom)
+{
+    const std::string capture = "note: white to move has a capture, which a static evaluation does not play: tolm "
+                                "analyze searches it\n";
+    const std::string halved = "note: Total is Material and Positional halved: an ending of equal numbers with at "
+                               "most one man a side that is not running through is scored as drawish\n";
+    const std::string data = "--data " + shellword(std::string(TOLM_TESTDATA)) + " ";
+    struct Case {
+        std::string args, notes;
+    } cases[] = {
+        {"eval B:W21-32:B1-12", ""},
+        {"eval W:WK10,18:B14,K26", capture + halved},
+        {data + "eval W:WK10,18:B14,K26",
+         capture + "note: Total is the endgame database's answer, which means nothing here: the database holds no "
+                   "position with a capture to play\n"},
+        {"eval B:W:BK1", "note: Total is a lost game for the side without pieces\n"},
+        {data + "eval W:WK1,K2:BK32", "note: Total is the endgame database's value: a win for white to move\n"},
+        {data + "eval B:WK1,K2:BK32", "note: Total is the endgame database's value: a loss for black to move\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = tolm(newconfigfolder(), c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        size_t figures = r.out.find("\nError: ");
+        ASSERT_NE(figures, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.find('\n', figures + 1) + 1), c.notes) << c.args;
+    }
 }
 
 // The start position's figures: material even, 3 for the side to move,

@@ -38,6 +38,14 @@ TEST_F(MatchVerb, AProgramIsFoundOnPathWithItsFiles)
     CommandResult none = match("no-such-engine-anywhere", MOCK + " first");
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("no engine no-such-engine-anywhere"), std::string::npos) << none.err;
+    // The README's example against the last commit's engine, before make
+    // match has built it: what builds it.
+    none = match("build-base/build/libtolm.so", MOCK + " first");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("no engine build-base/build/libtolm.so (make match builds the last commit's engine in "
+                            "build-base/)"),
+              std::string::npos)
+        << none.err;
 }
 
 // A file that is no library: status 2, and the loader's own reason.

@@ -228,6 +228,13 @@ int adapterverb(const Args& args)
     const Engine* engine = requireengine("getmove");
     if (engine == nullptr || engine->enginecommand == nullptr)
         return EXIT_NOENGINE;
+    // A person at a terminal would face a silent wait: what is spoken here
+    // and how to leave. A program on a pipe hears nothing of it.
+    if (isatty(STDIN_FILENO))
+        std::fprintf(stderr,
+                     "tolm adapter: the engine behind the match protocol (docs/engine-protocol.md), one command "
+                     "a line: hello, set NAME VALUE, newgame, go FEN SECONDS, lookup FEN; quit or Ctrl-D "
+                     "leaves\n");
     bool fresh = true;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -70,6 +70,10 @@ bool readengine(const std::string& text, EngineSpec* spec, std::string* error)
     if (!isfile(found)) {
         *error = "no engine " + shown(path) +
                  (spec->library || path.find('/') != std::string::npos ? "" : " here, beside tolm or on PATH");
+        // The checkout's engine of the last commit exists only once make
+        // match (scripts/match) has built it.
+        if (path.rfind("build-base/", 0) == 0)
+            *error += " (make match builds the last commit's engine in build-base/)";
         return false;
     }
     std::error_code ec;
