@@ -32,6 +32,9 @@ Network& benchnet(int width)
     net->outputscale = 400;
     net->buckets = 1;
     net->h1 = width;
+    net->h2 = NETH2;
+    net->perspectives = 1;
+    net->activation = NETCLIPPED;
     for (int i = 0; i < NETINPUTS * width; i++)
         net->w1[i] = static_cast<int16_t>(static_cast<int>(rng() % 401) - 200);
     for (int h = 0; h < width; h++)

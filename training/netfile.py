@@ -9,11 +9,17 @@ import numpy as np
 MAGIC = b"TOLMNET\0"
 VERSION = 1  # one stack after the first layer
 VERSION_BUCKETS = 2  # a bucket count in the header, that many stacks
+VERSION_PERSPECTIVES = 3  # perspectives, activation and a second layer of 16 or 32
 MAXBUCKETS = 8
-# The first layer's width is the file's: a multiple of H1STEP up to MAXH1;
-# H1 is the trainer's default. The other sizes are fixed.
+# The first layer's width is the file's: a multiple of H1STEP up to MAXH1
+# (MAXH1V3 in version 3); H1 is the trainer's default. The second layer is
+# H2 wide, or 16 in version 3; the third is H3.
 INPUTS, H1, H2, H3 = 128, 128, 32, 32
-H1STEP, MAXH1 = 32, 512
+H1STEP, MAXH1, MAXH1V3 = 32, 512, 1024
+SECONDWIDTHS = (16, 32)
+# The first layer's activation: clamp(sum, 0, 1), or that squared (in the
+# integer pass: clamp(acc, 0, 127)^2 // 128).
+CLIPPED, SQUARED = 0, 1
 ACTIVATION = 127  # 1.0 of an activation
 WEIGHT = 64  # 1.0 of a later layer's weight
 MAXPIECES = 24
@@ -35,15 +41,30 @@ def bucket(pieces, buckets):
     return np.minimum(buckets - 1, (np.maximum(pieces, 1) - 1) * buckets // MAXPIECES)
 
 
-def widthallowed(h1):
-    """Whether the engine takes a first layer this wide."""
-    return H1STEP <= h1 <= MAXH1 and h1 % H1STEP == 0
+def widthallowed(h1, version=VERSION_PERSPECTIVES):
+    """Whether the engine takes a first layer this wide in a file of this
+    version."""
+    top = MAXH1V3 if version == VERSION_PERSPECTIVES else MAXH1
+    return H1STEP <= h1 <= top and h1 % H1STEP == 0
 
 
-def checkwidth(h1):
+def checkwidth(h1, version):
     """Refuses, as the engine's loader does, a first layer it cannot take."""
-    if not widthallowed(h1):
-        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, MAXH1))
+    if not widthallowed(h1, version):
+        top = MAXH1V3 if version == VERSION_PERSPECTIVES else MAXH1
+        raise ValueError("first layer %d: a multiple of %d from %d to %d" % (h1, H1STEP, H1STEP, top))
+
+
+def opponentview(index):
+    """The input of the opponent's view that input index of the mover's view
+    becomes: its plane's colours swap (planes 0, 1 with 2, 3) and the board
+    turns round (bit b becomes 31 - b)."""
+    plane, bit = divmod(index, 32)
+    return 32 * (plane ^ 2) + 31 - bit
+
+
+# x[:, OPPONENT] is the opponent's view of the mover's inputs x.
+OPPONENT = np.array([opponentview(i) for i in range(INPUTS)])
 
 
 def first(h1):
@@ -51,13 +72,13 @@ def first(h1):
     return (("w1", "<i2", (INPUTS, h1)), ("b1", "<i2", (h1,)))
 
 
-def stack(h1):
+def stack(h1, h2=H2, perspectives=1):
     """One stack's arrays, in the file's order, after a first layer of
-    width h1."""
+    width h1 (seen from this many perspectives) and a second of h2."""
     return (
-        ("w2", "i1", (H2, h1)),
-        ("b2", "<i4", (H2,)),
-        ("w3", "i1", (H3, H2)),
+        ("w2", "i1", (h2, perspectives * h1)),
+        ("b2", "<i4", (h2,)),
+        ("w3", "i1", (H3, h2)),
         ("b3", "<i4", (H3,)),
         ("w4", "i1", (H3,)),
         ("b4", "<i4", (1,)),
@@ -73,11 +94,11 @@ def width(q):
     return q["w1"].shape[1]
 
 
-def quantise(layers, outputscale):
-    """Float layers (w1 [h1][INPUTS], b1, then per bucket w2 [B][H2][h1],
-    b2 [B][H2], w3 [B][H3][H2], b3 [B][H3], w4 [B][H3], b4 [B]) as the
+def quantise(layers, outputscale, perspectives=1, activation=CLIPPED):
+    """Float layers (w1 [h1][INPUTS], b1, then per bucket w2 [B][h2][P*h1],
+    b2 [B][h2], w3 [B][H3][h2], b3 [B][H3], w4 [B][H3], b4 [B]) as the
     integer arrays the file stores, the stacks' with the bucket first; the
-    width h1 is w1's."""
+    width h1 is w1's, h2 is w2's, P the perspectives."""
     w1, b1, w2, b2, w3, b3, w4, b4 = [np.asarray(a, dtype=np.float64) for a in layers]
     buckets = len(w2)
 
@@ -95,25 +116,44 @@ def quantise(layers, outputscale):
         "b4": r(b4.reshape(buckets, 1), ACTIVATION * WEIGHT, -BLIMIT, BLIMIT, np.int32),
         "outputscale": int(outputscale),
         "buckets": buckets,
+        "perspectives": int(perspectives),
+        "activation": int(activation),
     }
 
 
+def second(q):
+    """The second layer's width of integer arrays as quantise gives them."""
+    return q["w2"].shape[1]
+
+
+def version(q):
+    """The oldest version that holds the network: 1 for one bucket, 2 for
+    more, 3 for what only version 3 has (two perspectives, the squared
+    activation, a second layer of 16, a first layer over 512)."""
+    if q.get("perspectives", 1) != 1 or q.get("activation", CLIPPED) != CLIPPED or second(q) != H2 or width(q) > MAXH1:
+        return VERSION_PERSPECTIVES
+    return VERSION if q["buckets"] == 1 else VERSION_BUCKETS
+
+
 def encode(q):
-    """The file's bytes: version 1 for one bucket, version 2 for more; the
-    header's first layer is the arrays' width."""
+    """The file's bytes in the oldest version that holds them; the header's
+    layer widths are the arrays'."""
     buckets = q["buckets"]
-    h1 = width(q)
-    checkwidth(h1)
-    header = struct.pack(
-        "<9I", VERSION if buckets == 1 else VERSION_BUCKETS, INPUTS, h1, H2, H3, 1, ACTIVATION, WEIGHT, q["outputscale"]
-    )
-    if buckets > 1:
+    h1, h2, v = width(q), second(q), version(q)
+    perspectives = q.get("perspectives", 1)
+    checkwidth(h1, v)
+    if h2 not in SECONDWIDTHS:
+        raise ValueError("second layer %d: 16 or 32" % h2)
+    header = struct.pack("<9I", v, INPUTS, h1, h2, H3, 1, ACTIVATION, WEIGHT, q["outputscale"])
+    if v != VERSION:
         header += struct.pack("<I", buckets)
+    if v == VERSION_PERSPECTIVES:
+        header += struct.pack("<2I", perspectives, q.get("activation", CLIPPED))
     body = MAGIC + header
     for name, dtype, shape in first(h1):
         body += q[name].astype(dtype).reshape(shape).tobytes()
     for b in range(buckets):
-        for name, dtype, shape in stack(h1):
+        for name, dtype, shape in stack(h1, h2, perspectives):
             body += q[name][b].astype(dtype).reshape(shape).tobytes()
     return body + struct.pack("<I", zlib.crc32(body) & 0xFFFFFFFF)
 
@@ -126,8 +166,8 @@ def write(path, q):
 
 
 def read(path):
-    """A file of either version and any width the engine takes; a version
-    1 file as one bucket."""
+    """A file of any version and any width the engine takes; a version 1
+    file as one bucket."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != MAGIC:
@@ -135,25 +175,35 @@ def read(path):
     if len(data) < 8 + 36:
         raise ValueError("truncated: shorter than the header")
     fields = struct.unpack_from("<9I", data, 8)
-    h1 = fields[2]
-    if fields[0] not in (VERSION, VERSION_BUCKETS) or (fields[1],) + fields[3:6] != (INPUTS, H2, H3, 1):
+    v, h1, h2 = fields[0], fields[2], fields[3]
+    seconds = SECONDWIDTHS if v == VERSION_PERSPECTIVES else (H2,)
+    if v not in (VERSION, VERSION_BUCKETS, VERSION_PERSPECTIVES) or h2 not in seconds:
         raise ValueError("unexpected version or sizes %r" % (fields[:6],))
-    checkwidth(h1)
+    if (fields[1], fields[4], fields[5]) != (INPUTS, H3, 1):
+        raise ValueError("unexpected version or sizes %r" % (fields[:6],))
+    checkwidth(h1, v)
     at = 8 + 36
-    buckets = 1
-    if fields[0] == VERSION_BUCKETS:
+    buckets, perspectives, activation = 1, 1, CLIPPED
+    if v != VERSION:
         if len(data) < at + 4:
             raise ValueError("truncated: shorter than the header")
         buckets = struct.unpack_from("<I", data, at)[0]
         at += 4
         if not 1 <= buckets <= MAXBUCKETS:
             raise ValueError("bad bucket count %d" % buckets)
-    expected = at + nbytes(first(h1)) + buckets * nbytes(stack(h1)) + 4
+    if v == VERSION_PERSPECTIVES:
+        if len(data) < at + 8:
+            raise ValueError("truncated: shorter than the header")
+        perspectives, activation = struct.unpack_from("<2I", data, at)
+        at += 8
+        if perspectives not in (1, 2) or activation not in (CLIPPED, SQUARED):
+            raise ValueError("bad perspectives %d or activation %d" % (perspectives, activation))
+    expected = at + nbytes(first(h1)) + buckets * nbytes(stack(h1, h2, perspectives)) + 4
     if len(data) != expected:
         raise ValueError("%d bytes, %d expected for %d buckets of width %d" % (len(data), expected, buckets, h1))
     if zlib.crc32(data[:-4]) & 0xFFFFFFFF != struct.unpack_from("<I", data, len(data) - 4)[0]:
         raise ValueError("bad checksum")
-    q = {"outputscale": fields[8], "buckets": buckets}
+    q = {"outputscale": fields[8], "buckets": buckets, "perspectives": perspectives, "activation": activation}
 
     def take(dtype, shape):
         nonlocal at
@@ -164,8 +214,8 @@ def read(path):
 
     for name, dtype, shape in first(h1):
         q[name] = take(dtype, shape)
-    stacks = [{name: take(dtype, shape) for name, dtype, shape in stack(h1)} for _ in range(buckets)]
-    for name, _, _ in stack(h1):
+    stacks = [{name: take(dtype, shape) for name, dtype, shape in stack(h1, h2, perspectives)} for _ in range(buckets)]
+    for name, _, _ in stack(h1, h2, perspectives):
         q[name] = np.stack([s[name] for s in stacks])
     return q
 
@@ -175,13 +225,26 @@ def pieces(x):
     return np.asarray(x).sum(axis=1).astype(np.int64)
 
 
+def integer_first(q, x):
+    """The integer first layer's activations of the mover's inputs x, the
+    opponent's beside them for two perspectives."""
+
+    def view(x):
+        acc = (x.astype(np.int64) @ q["w1"].astype(np.int64)) + q["b1"].astype(np.int64)
+        acc = ((acc + 32768) % 65536) - 32768  # 16-bit sums (never wrap in a loaded file)
+        c = np.clip(acc, 0, ACTIVATION)
+        return c * c // 128 if q.get("activation", CLIPPED) == SQUARED else c
+
+    if q.get("perspectives", 1) == 2:
+        return np.concatenate([view(x), view(np.asarray(x)[:, OPPONENT])], axis=1)
+    return view(x)
+
+
 def integer_output(q, x):
     """The engine's integer pass on inputs x [N][INPUTS] of 0/1, each
     position with its bucket's stack: engine units, truncated towards zero
     as the engine divides."""
-    acc = (x.astype(np.int64) @ q["w1"].astype(np.int64)) + q["b1"].astype(np.int64)
-    acc = ((acc + 32768) % 65536) - 32768  # 16-bit sums (never wrap in a loaded file)
-    a1 = np.clip(acc, 0, ACTIVATION)
+    a1 = integer_first(q, x)
     shift = WEIGHT.bit_length() - 1
     which = bucket(pieces(x), q["buckets"])
     out = np.zeros(len(x), dtype=np.int64)
@@ -196,13 +259,25 @@ def integer_output(q, x):
     return np.where(scaled >= 0, scaled // unit, -((-scaled) // unit))
 
 
-def float_output(layers, outputscale, x):
+def float_first(w1, b1, x, perspectives=1, activation=CLIPPED):
+    """The float first layer's activations, as integer_first's."""
+
+    def view(x):
+        t = np.clip(x @ w1.T + b1, 0, 1)
+        return t * t * (ACTIVATION / 128) if activation == SQUARED else t
+
+    if perspectives == 2:
+        return np.concatenate([view(x), view(np.asarray(x)[:, OPPONENT])], axis=1)
+    return view(x)
+
+
+def float_output(layers, outputscale, x, perspectives=1, activation=CLIPPED):
     """The trainer's float model on inputs x, in engine units, each
     position with its bucket's stack (layers as quantise takes them)."""
     w1, b1, w2, b2, w3, b3, w4, b4 = [np.asarray(a, dtype=np.float64) for a in layers]
     buckets = len(w2)
     which = bucket(pieces(x), buckets)
-    a1 = np.clip(x @ w1.T + b1, 0, 1)
+    a1 = float_first(w1, b1, x, perspectives, activation)
     out = np.zeros(len(x))
     for b in range(buckets):
         rows = which == b

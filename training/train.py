@@ -16,7 +16,12 @@ each range of piece counts (docs/network-format.md), and the file is
 version 2; one bucket writes version 1.
 
 With --width N the first layer has N neurons (a multiple of 32 from 32 to
-512; 128 by default). --init starts from a network file of the same width
+1024, over 512 in a version 3 file; 128 by default). With --perspectives 2
+it sees the position from both sides, the opponent's sums beside the
+mover's, one set of weights for both; --second 16 narrows the second layer
+from 32; --activation squared squares the first layer's clipped
+activations. Each of these writes a version 3 file; the old versions are
+written where they suffice. --init starts from a network file of the same width
 or a narrower one: a narrower network's neurons become the first of the
 new layer, and the new neurons get small random incoming weights and no
 outgoing ones, so that the widened network starts out scoring exactly as
@@ -42,20 +47,33 @@ import positions  # noqa: E402
 
 
 class Net(torch.nn.Module):
-    """The shared first layer of `width` neurons, then the layers after it
-    once per bucket: each layer of every bucket is one Linear whose outputs
-    are the buckets' side by side, and each position takes its own
-    bucket's slice."""
+    """The shared first layer of `width` neurons, seen from the mover's
+    side and, with two perspectives, from the opponent's beside it (one set
+    of weights), then the layers after it once per bucket: each layer of
+    every bucket is one Linear whose outputs are the buckets' side by side,
+    and each position takes its own bucket's slice."""
 
-    def __init__(self, buckets=1, width=netfile.H1, quantised=False):
+    def __init__(
+        self,
+        buckets=1,
+        width=netfile.H1,
+        quantised=False,
+        perspectives=1,
+        second=netfile.H2,
+        activation=netfile.CLIPPED,
+    ):
         super().__init__()
         self.buckets = buckets
         self.width = width
         self.quantised = quantised
+        self.perspectives = perspectives
+        self.second = second
+        self.activation = activation
         self.l1 = torch.nn.Linear(netfile.INPUTS, width)
-        self.l2 = torch.nn.Linear(width, netfile.H2 * buckets)
-        self.l3 = torch.nn.Linear(netfile.H2, netfile.H3 * buckets)
+        self.l2 = torch.nn.Linear(perspectives * width, second * buckets)
+        self.l3 = torch.nn.Linear(second, netfile.H3 * buckets)
         self.l4 = torch.nn.Linear(netfile.H3, buckets)
+        self.register_buffer("opponent", torch.from_numpy(netfile.OPPONENT), persistent=False)
 
     def pick(self, x, bucket, width):
         """Each row's slice of its bucket from a layer of all buckets."""
@@ -64,12 +82,26 @@ class Net(torch.nn.Module):
         index = bucket.view(-1, 1, 1).expand(-1, 1, width)
         return x.view(len(x), self.buckets, width).gather(1, index).squeeze(1)
 
+    def views(self, x, first):
+        """The first layer's activations of the mover's inputs, the
+        opponent's beside them with two perspectives; first maps inputs to
+        activations."""
+        if self.perspectives == 2:
+            return torch.cat([first(x), first(x[:, self.opponent])], dim=1)
+        return first(x)
+
     def forward(self, x, bucket):
         if self.quantised:
             return self.integerforward(x, bucket)
-        # The clipped activations of the integer pass: 0 to 1.0.
-        x = torch.clamp(self.l1(x), 0, 1)
-        x = torch.clamp(self.pick(self.l2(x), bucket, netfile.H2), 0, 1)
+
+        # The activations of the integer pass: clipped to 0 to 1.0, or that
+        # squared as the engine scales it.
+        def first(x):
+            t = torch.clamp(self.l1(x), 0, 1)
+            return t * t * (netfile.ACTIVATION / 128) if self.activation == netfile.SQUARED else t
+
+        x = self.views(x, first)
+        x = torch.clamp(self.pick(self.l2(x), bucket, self.second), 0, 1)
         x = torch.clamp(self.pick(self.l3(x), bucket, netfile.H3), 0, 1)
         return self.pick(self.l4(x), bucket, 1).squeeze(1)
 
@@ -88,8 +120,18 @@ class Net(torch.nn.Module):
             # activation units, so a part of one below that is float error.
             return torch.clamp(onto(z, netfile.ACTIVATION, lambda t: torch.floor(t + 0.5 / netfile.WEIGHT)), 0, 1)
 
-        x = torch.clamp(layer(self.l1, x, netfile.ACTIVATION, netfile.ACTIVATION), 0, 1)
-        x = activation(self.pick(layer(self.l2, x, netfile.WEIGHT, unit), bucket, netfile.H2))
+        def first(x):
+            t = torch.clamp(layer(self.l1, x, netfile.ACTIVATION, netfile.ACTIVATION), 0, 1)
+            if self.activation != netfile.SQUARED:
+                return t
+            # c = 127 t is a whole number (snapped back onto it from float
+            # error); the engine keeps c * c // 128, whose fractions are
+            # multiples of 1/128, far above the float error left.
+            t = onto(t, netfile.ACTIVATION, torch.round)
+            return onto(t * t * (netfile.ACTIVATION / 128), netfile.ACTIVATION, lambda u: torch.floor(u + 1e-3))
+
+        x = self.views(x, first)
+        x = activation(self.pick(layer(self.l2, x, netfile.WEIGHT, unit), bucket, self.second))
         x = activation(self.pick(layer(self.l3, x, netfile.WEIGHT, unit), bucket, netfile.H3))
         return self.pick(layer(self.l4, x, netfile.WEIGHT, unit), bucket, 1).squeeze(1)
 
@@ -122,19 +164,25 @@ class Net(torch.nn.Module):
         return [
             t[0],
             t[1],
-            t[2].reshape(b, netfile.H2, self.width),
-            t[3].reshape(b, netfile.H2),
-            t[4].reshape(b, netfile.H3, netfile.H2),
+            t[2].reshape(b, self.second, self.perspectives * self.width),
+            t[3].reshape(b, self.second),
+            t[4].reshape(b, netfile.H3, self.second),
             t[5].reshape(b, netfile.H3),
             t[6].reshape(b, netfile.H3),
             t[7].reshape(b),
         ]
 
+    def quantised_file(self, outputscale):
+        """The integer arrays of the file the network exports to."""
+        return netfile.quantise(self.layers(), outputscale, self.perspectives, self.activation)
+
     def initfrom(self, q):
         """The weights of a network file; a file of one bucket fills every
         bucket with its stack. A narrower file's neurons are the first of
         the first layer; the others keep their random incoming weights and
-        get zero outgoing ones, so the network computes the file's."""
+        get zero outgoing ones, so the network computes the file's. A file
+        of one perspective starts a network of two the same way: the
+        opponent's view gets zero outgoing weights."""
         if q["buckets"] not in (1, self.buckets):
             raise ValueError("a network of %d buckets cannot start one of %d" % (q["buckets"], self.buckets))
         narrow = netfile.width(q)
@@ -143,6 +191,11 @@ class Net(torch.nn.Module):
                 "a first layer of %d cannot start one of %d: a network can be widened, not narrowed"
                 % (narrow, self.width)
             )
+        views = q.get("perspectives", 1)
+        if views > self.perspectives:
+            raise ValueError("a network of two perspectives cannot start one of one")
+        if netfile.second(q) != self.second or q.get("activation", netfile.CLIPPED) != self.activation:
+            raise ValueError("a network starts only one of the same second layer and activation")
 
         def stacks(name, rows):
             a = q[name].reshape(q["buckets"], rows, -1)
@@ -152,9 +205,13 @@ class Net(torch.nn.Module):
         with torch.no_grad():
             self.l1.weight[:narrow].copy_(torch.from_numpy(q["w1"].T / netfile.ACTIVATION))
             self.l1.bias[:narrow].copy_(torch.from_numpy(q["b1"] / netfile.ACTIVATION))
-            self.l2.weight[:, :narrow].copy_(torch.from_numpy(stacks("w2", netfile.H2) / netfile.WEIGHT))
-            self.l2.weight[:, narrow:] = 0
-            self.l2.bias.copy_(torch.from_numpy(stacks("b2", netfile.H2).reshape(-1) / unit))
+            w2 = stacks("w2", self.second) / netfile.WEIGHT
+            self.l2.weight.zero_()
+            for v in range(views):
+                self.l2.weight[:, v * self.width : v * self.width + narrow].copy_(
+                    torch.from_numpy(w2[:, v * narrow : (v + 1) * narrow])
+                )
+            self.l2.bias.copy_(torch.from_numpy(stacks("b2", self.second).reshape(-1) / unit))
             for layer, w, b, rows in ((self.l3, "w3", "b3", netfile.H3), (self.l4, "w4", "b4", 1)):
                 layer.weight.copy_(torch.from_numpy(stacks(w, rows) / netfile.WEIGHT))
                 layer.bias.copy_(torch.from_numpy(stacks(b, rows).reshape(-1) / unit))
@@ -270,7 +327,7 @@ def writefixture(net, args, folder):
     """A network and the float model's outputs on random positions, for the
     engine's test."""
     os.makedirs(folder, exist_ok=True)
-    q = netfile.quantise(net.layers(), args.outputscale)
+    q = net.quantised_file(args.outputscale)
     netfile.write(os.path.join(folder, "small.net"), q)
     rng = np.random.default_rng(args.seed)
     # Every piece count in turn, so that every bucket is scored.
@@ -279,7 +336,7 @@ def writefixture(net, args, folder):
     for i, (bm, bk, wm, wk, side) in enumerate(rows):
         records[i] = (bm, bk, wm, wk, side, 0, 0, 0, 0, 0)
     x = positions.inputs(positions.planes(records))
-    floats = netfile.float_output(net.layers(), args.outputscale, x)
+    floats = netfile.float_output(net.layers(), args.outputscale, x, net.perspectives, net.activation)
     ints = netfile.integer_output(q, x)
     buckets = netfile.bucket(netfile.pieces(x), q["buckets"])
     with open(os.path.join(folder, "expected.txt"), "w") as f:
@@ -315,8 +372,28 @@ def main():
         "--width",
         type=int,
         default=netfile.H1,
-        help="the first layer's neurons: a multiple of %d from %d to %d (default %d)"
-        % (netfile.H1STEP, netfile.H1STEP, netfile.MAXH1, netfile.H1),
+        help="the first layer's neurons: a multiple of %d from %d to %d, over %d only in a version 3 file "
+        "(default %d)" % (netfile.H1STEP, netfile.H1STEP, netfile.MAXH1V3, netfile.MAXH1, netfile.H1),
+    )
+    a.add_argument(
+        "--perspectives",
+        type=int,
+        choices=(1, 2),
+        default=1,
+        help="2: the first layer sees the opponent's side too, its sums beside the mover's (a version 3 file)",
+    )
+    a.add_argument(
+        "--second",
+        type=int,
+        choices=netfile.SECONDWIDTHS,
+        default=netfile.H2,
+        help="the second layer's neurons (16 writes a version 3 file; default %d)" % netfile.H2,
+    )
+    a.add_argument(
+        "--activation",
+        choices=("clipped", "squared"),
+        default="clipped",
+        help="the first layer's activation: clipped to 0..1, or that squared (a version 3 file)",
     )
     a.add_argument(
         "--init",
@@ -339,9 +416,16 @@ def main():
         a.error("--buckets %d: 1 to %d" % (args.buckets, netfile.MAXBUCKETS))
     if not netfile.widthallowed(args.width):
         a.error(
-            "--width %d: a multiple of %d from %d to %d" % (args.width, netfile.H1STEP, netfile.H1STEP, netfile.MAXH1)
+            "--width %d: a multiple of %d from %d to %d" % (args.width, netfile.H1STEP, netfile.H1STEP, netfile.MAXH1V3)
         )
-    net = Net(args.buckets, args.width, args.quantised)
+    net = Net(
+        args.buckets,
+        args.width,
+        args.quantised,
+        args.perspectives,
+        args.second,
+        netfile.SQUARED if args.activation == "squared" else netfile.CLIPPED,
+    )
     if args.init:
         try:
             net.initfrom(netfile.read(args.init))
@@ -386,7 +470,7 @@ def main():
     if args.fixture:
         writefixture(net, args, args.fixture)
     if args.out:
-        size = netfile.write(args.out, netfile.quantise(net.layers(), args.outputscale))
+        size = netfile.write(args.out, net.quantised_file(args.outputscale))
         print("wrote %s (%d bytes)" % (args.out, size))
 
 

@@ -7,6 +7,8 @@
 #include "board/searchply.h"
 #include "egdb/database.h"
 #include "egdb/dbstatistics.h"
+#include "interface/gamehistory.h"
+#include "net/accumulator.h"
 #include "net/neteval.h"
 #include "net/network.h"
 
@@ -38,8 +40,14 @@ int evaluation(const Position& p, int colour, int alpha, int beta, int* error)
         }
     }
 
-    if (activenetwork != nullptr)
-        return netevaluation(*activenetwork, p, colour, error);
+    if (activenetwork != nullptr) {
+        // Along the search path the network's sums are kept from ply to
+        // ply; a position off it is scored from its pieces.
+        static_assert(NETPATHPLIES == HISTORYSIZE - HISTORYROOT);
+        const Position* path = history + HISTORYROOT;
+        bool onpath = ply >= 0 && ply < NETPATHPLIES && sameposition(path[ply], p);
+        return netevaluation(*activenetwork, p, colour, onpath ? path : nullptr, ply, error);
+    }
 
     int v = materialtable[bmcount][bkcount][wmcount][wkcount];
     if (colour != BLACK)

@@ -82,6 +82,11 @@ NETCLONES void accumulate512(const Network& net, const uint32_t planes[4], int16
     accumulaterows<512>(net, planes, acc);
 }
 
+NETCLONES void accumulate1024(const Network& net, const uint32_t planes[4], int16_t* acc)
+{
+    accumulaterows<1024>(net, planes, acc);
+}
+
 NETCLONES void accumulateany(const Network& net, const uint32_t planes[4], int16_t* acc)
 {
     accumulaterows<0>(net, planes, acc);
@@ -101,35 +106,52 @@ void netaccumulate(const Network& net, const uint32_t planes[4], int16_t acc[NET
     case 512:
         accumulate512(net, planes, acc);
         break;
+    case 1024:
+        accumulate1024(net, planes, acc);
+        break;
     default:
         accumulateany(net, planes, acc);
         break;
     }
 }
 
-int32_t netoutput(const Network& net, const NetStack& stack, const int16_t acc[NETMAXH1])
+int32_t netoutput(const Network& net, const NetStack& stack, const int16_t* mover, const int16_t* opponent)
 {
     // The weight scale is a power of two for the shift; the loader's range
     // check leaves the others to the exporter, which writes 64.
     const int shift = std::countr_zero(static_cast<uint32_t>(net.weightscale));
-    alignas(64) uint8_t a1[NETMAXH1];
-    netclip(acc, net.h1, net.activationscale, a1);
-    alignas(64) uint8_t a2[NETH2];
-    netdense(stack.w2, stack.b2, a1, net.h1, NETH2, shift, net.activationscale, a2);
+    alignas(64) uint8_t a1[2 * NETMAXH1];
+    void (*activate)(const int16_t*, int, int, uint8_t*) = net.activation == NETSQUARED ? netsquare : netclip;
+    activate(mover, net.h1, net.activationscale, a1);
+    if (net.perspectives == 2)
+        activate(opponent, net.h1, net.activationscale, a1 + net.h1);
+    // A second layer of 16 leaves the third layer's last inputs at zero,
+    // as the loader left their weights.
+    alignas(64) uint8_t a2[NETH2] = {};
+    netdense(stack.w2, stack.b2, a1, net.perspectives * net.h1, net.h2, shift, net.activationscale, a2);
     alignas(64) uint8_t a3[NETH3];
     netdense(&stack.w3[0][0], stack.b3, a2, NETH2, NETH3, shift, net.activationscale, a3);
     return netdot(stack.w4, stack.b4, a3, NETH3);
 }
 
+int netscore(const Network& net, int pieces, const int16_t* mover, const int16_t* opponent)
+{
+    int64_t out = netoutput(net, net.stacks[netbucket(pieces, net.buckets)], mover, opponent);
+    int64_t unit = static_cast<int64_t>(net.activationscale) * net.weightscale;
+    return static_cast<int>(out * net.outputscale / unit);
+}
+
 int netevaluate(const Network& net, const Position& p, int colour)
 {
     uint32_t planes[4];
+    alignas(64) int16_t mover[NETMAXH1];
+    alignas(64) int16_t opponent[NETMAXH1];
     netplanes(p, colour, planes);
-    alignas(64) int16_t acc[NETMAXH1];
-    netaccumulate(net, planes, acc);
-    int pieces =
-        std::popcount(planes[0]) + std::popcount(planes[1]) + std::popcount(planes[2]) + std::popcount(planes[3]);
-    int64_t out = netoutput(net, net.stacks[netbucket(pieces, net.buckets)], acc);
-    int64_t unit = static_cast<int64_t>(net.activationscale) * net.weightscale;
-    return static_cast<int>(out * net.outputscale / unit);
+    netaccumulate(net, planes, mover);
+    if (net.perspectives == 2) {
+        netplanes(p, colour ^ 3, planes);
+        netaccumulate(net, planes, opponent);
+    }
+    int pieces = std::popcount(p.bm) + std::popcount(p.bk) + std::popcount(p.wm) + std::popcount(p.wk);
+    return netscore(net, pieces, mover, opponent);
 }

@@ -30,6 +30,23 @@ __attribute__((target("avx2"))) void clipavx2(const int16_t* acc, int count, int
     }
 }
 
+__attribute__((target("avx2"))) void squareavx2(const int16_t* acc, int count, int top, uint8_t* in)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(top));
+    for (int i = 0; i < count; i += 32) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + i + 16));
+        a = _mm256_min_epi16(_mm256_max_epi16(a, zero), high);
+        b = _mm256_min_epi16(_mm256_max_epi16(b, zero), high);
+        // 127 squared is 16,129: the low half of the product is all of it.
+        a = _mm256_srli_epi16(_mm256_mullo_epi16(a, a), 7);
+        b = _mm256_srli_epi16(_mm256_mullo_epi16(b, b), 7);
+        __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(in + i), packed);
+    }
+}
+
 // Eight sums of four products each, of 32 activations and 32 weights.
 // Unsigned activations (at most 127) times signed weights: a pair's sum
 // is at most 2 * 127 * 128 in magnitude, inside 16 bits, so the
@@ -89,6 +106,14 @@ void netclipplain(const int16_t* acc, int count, int top, uint8_t* in)
         in[i] = static_cast<uint8_t>(clipped(acc[i], top));
 }
 
+void netsquareplain(const int16_t* acc, int count, int top, uint8_t* in)
+{
+    for (int i = 0; i < count; i++) {
+        int32_t c = clipped(acc[i], top);
+        in[i] = static_cast<uint8_t>((c * c) >> 7);
+    }
+}
+
 void netdenseplain(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, int outputs, int shift, int top,
                    uint8_t* out)
 {
@@ -120,6 +145,17 @@ void netclip(const int16_t* acc, int count, int top, uint8_t* in)
     }
 #endif
     netclipplain(acc, count, top, in);
+}
+
+void netsquare(const int16_t* acc, int count, int top, uint8_t* in)
+{
+#ifdef NETAVX2
+    if (useavx2) {
+        squareavx2(acc, count, top, in);
+        return;
+    }
+#endif
+    netsquareplain(acc, count, top, in);
 }
 
 void netdense(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, int outputs, int shift, int top,

@@ -10,6 +10,10 @@
 // top is at most 127.
 void netclip(const int16_t* acc, int count, int top, uint8_t* in);
 
+// in[i] = clamp(acc[i], 0, top)^2 / 128, rounded down, for count values, a
+// multiple of 32; top is at most 127, so the result is at most top too.
+void netsquare(const int16_t* acc, int count, int top, uint8_t* in);
+
 // out[j] = clamp((b[j] + sum over i of w[j][i] * in[i]) >> shift, 0, top)
 // for j below outputs, w row-major with inputs columns; inputs a multiple
 // of 32, outputs of 4. The shift floors, as an arithmetic shift does.
@@ -25,5 +29,6 @@ int netvectorised();
 
 // The plain versions, for the tests that compare both.
 void netclipplain(const int16_t* acc, int count, int top, uint8_t* in);
+void netsquareplain(const int16_t* acc, int count, int top, uint8_t* in);
 void netdenseplain(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, int outputs, int shift, int top,
                    uint8_t* out);

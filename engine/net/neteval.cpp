@@ -2,6 +2,7 @@
 
 #include "board/piececounts.h"
 #include "eval/evaluation.h"
+#include "net/accumulator.h"
 #include "net/inference.h"
 
 namespace {
@@ -14,14 +15,21 @@ constexpr int NETERROR = 32;
 
 }  // namespace
 
-int netevaluation(const Network& net, const Position& p, int colour, int* error)
+int netevaluation(const Network& net, const Position& p, int colour, const Position* path, int ply, int* error)
 {
     *error += NETERROR;
-    int v = netevaluate(net, p, colour);
+    int nb = bmcount + bkcount, nw = wmcount + wkcount;
+    int v;
+    if (path != nullptr) {
+        const NetSums& s = netpathsums(net, path, ply);
+        const int mover = colour == BLACK ? 0 : 1;
+        v = netscore(net, nb + nw, s.sums[mover], s.sums[mover ^ 1]);
+    } else {
+        v = netevaluate(net, p, colour);
+    }
     // The drawish endings of few pieces that the positional pass halves
     // stay halved: their rule decides them, not the network. The pass runs
     // only where it can apply.
-    int nb = bmcount + bkcount, nw = wmcount + wkcount;
     if (nb + nw <= 10 && nb == nw) {
         int passerror = 0, halve = 0;
         positionalevaluation(p, colour, &passerror, &halve);

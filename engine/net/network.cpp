@@ -8,6 +8,7 @@
 
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
+#include "net/accumulator.h"
 #include "platform/regularfile.h"
 
 Network* loadednetwork;
@@ -56,6 +57,8 @@ void loadnetwork(char* text)
         std::snprintf(networkstatus, TEXTSIZE, "no network (%s: %s)", NETWORKFILE, reason);
     } else {
         loadednetwork = net;
+        // Sums made with the network before are of no use now.
+        netgeneration.fetch_add(1, std::memory_order_relaxed);
         std::snprintf(networkstatus, TEXTSIZE, "network %s loaded", NETWORKFILE);
     }
     chooseevaluation();

@@ -9,6 +9,7 @@
 #include "board/historycounts.h"
 #include "board/piececounts.h"
 #include "interface/gamehistory.h"
+#include "net/accumulator.h"
 #include "platform/perthread.h"
 #include "platform/threads.h"
 #include "search/mtdf.h"
@@ -29,6 +30,7 @@ struct Helper {
     unsigned seen;  // the last job generation taken
     Position record[HISTORYSIZE];
     HistoryTable counts;
+    NetPath netsums;
     alignas(64) std::atomic<uint64_t> nodes;
 };
 
@@ -116,6 +118,7 @@ void helpermain(void* argument)
     self = h;
     history = h->record;
     historycounts = h->counts;
+    netpath = h->netsums;
     playnowflag = &helperstop;
     takelock(&poollock);
     for (;;) {

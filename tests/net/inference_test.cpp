@@ -4,7 +4,10 @@
 // --fixture tests/net/fixture, a network of one bucket; with --buckets 4
 // --fixture tests/net/fixture-buckets, of four, trained one short epoch;
 // and with --width 256 --buckets 2 --fixture tests/net/fixture-wide, 256
-// wide, trained one epoch on 200,000 self-play positions); the board turned
+// wide, trained one epoch on 200,000 self-play positions; and with --width
+// 256 --buckets 2 --perspectives 2 --second 16 --activation squared
+// --fixture tests/net/fixture-v3, a version 3 file, trained one epoch on
+// 178,000 self-play positions); the board turned
 // round; the stack each piece count takes; and wider first layers whose new
 // neurons are silent scoring as the narrow one.
 #include <gtest/gtest.h>
@@ -62,10 +65,12 @@ struct Fixture {
     // of a few hundred units the float model stays within a few units
     // (4.0 measured on the untrained network of one bucket, 16.3 on the
     // trained one of four; one bucket trained the same way gives 22.3;
-    // 23.2 on the 256-wide one of two buckets).
+    // 23.2 on the 256-wide one of two buckets; 47.7 on the version 3 one,
+    // whose squared activations lose their smallest values to the grid).
     double tolerance;
 };
-const Fixture FIXTURES[] = {{FIXTURE1, 1, 128, 8}, {FIXTURE4, 4, 128, 24}, {FIXTUREWIDE, 2, 256, 32}};
+const Fixture FIXTURES[] = {
+    {FIXTURE1, 1, 128, 8}, {FIXTURE4, 4, 128, 24}, {FIXTUREWIDE, 2, 256, 32}, {FIXTURE3, 2, 256, 50}};
 
 uint32_t reversedslow(uint32_t x)
 {

@@ -11,6 +11,7 @@
 const std::string FIXTURE1 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture/";
 const std::string FIXTURE4 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture-buckets/";
 const std::string FIXTUREWIDE = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture-wide/";
+const std::string FIXTURE3 = std::string(TOLM_SOURCE_DIR) + "/tests/net/fixture-v3/";
 
 // Writes v little-endian at byte at; reads it back.
 void put32(std::string& s, size_t at, uint32_t v);

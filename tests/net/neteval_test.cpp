@@ -27,6 +27,10 @@ std::unique_ptr<Network> constantnet(int32_t bias)
     net->weightscale = 64;
     net->outputscale = 400;
     net->buckets = 1;
+    net->h1 = NETH1STEP;
+    net->h2 = NETH2;
+    net->perspectives = 1;
+    net->activation = NETCLIPPED;
     net->stacks[0].b4 = bias;
     return net;
 }
@@ -57,7 +61,7 @@ TEST(NetEvaluation, ScoresAreEvenAndInsideTheLimits)
         auto net = constantnet(c.bias);
         EXPECT_EQ(netevaluate(*net, p, colour), c.raw) << c.bias;
         int error = 7;
-        EXPECT_EQ(netevaluation(*net, p, colour, &error), c.score) << c.bias;
+        EXPECT_EQ(netevaluation(*net, p, colour, nullptr, 0, &error), c.score) << c.bias;
         EXPECT_EQ(error, 7 + 32) << "the network adds its uncertainty to the error";
     }
 }
@@ -81,7 +85,7 @@ TEST(NetEvaluation, DrawishEndingsAreHalvedAsThePositionalPassHalvesThem)
         positionalevaluation(p, colour, &error, &halve);
         halved += halve;
         int e = 0;
-        EXPECT_EQ(netevaluation(*net, p, colour, &e), halve ? 200 : 400) << fen;
+        EXPECT_EQ(netevaluation(*net, p, colour, nullptr, 0, &e), halve ? 200 : 400) << fen;
     }
     EXPECT_GE(halved, 2) << "the cases must include halved endings";
     EXPECT_LT(halved, 6) << "and ones that are not";

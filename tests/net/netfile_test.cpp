@@ -100,8 +100,8 @@ TEST(NetFile, DamagedFilesAreRefusedWithTheirReason)
         {"a byte more", GOOD, [](std::string& s) { s += '\0'; }, "38485 bytes, 38484 expected"},
         {"magic", GOOD, [](std::string& s) { s[0] = 'X'; }, "bad magic"},
         {"book file", GOOD, [](std::string& s) { s.replace(0, 8, "TOLMBOOK"); }, "bad magic"},
-        {"version", GOOD, [](std::string& s) { put32(s, 8, 3); }, "version 3, this engine reads versions 1 and 2"},
-        {"version 0", GOOD, [](std::string& s) { put32(s, 8, 0); }, "version 0, this engine reads versions 1 and 2"},
+        {"version", GOOD, [](std::string& s) { put32(s, 8, 4); }, "version 4, this engine reads versions 1 to 3"},
+        {"version 0", GOOD, [](std::string& s) { put32(s, 8, 0); }, "version 0, this engine reads versions 1 to 3"},
         // The first layer's first weights (1 and 5) read as the count.
         {"marked version 2", GOOD, [](std::string& s) { put32(s, 8, 2); }, "bad bucket count 327681: 1 to 8"},
         // A width the engine takes, that the file's size does not match.
@@ -222,7 +222,7 @@ TEST(NetFile, EveryWidthIsTakenAtTheSizeItMakes)
         EXPECT_EQ(w.version == 1 ? netfilebytes1(w.width) : netfilebytes(w.buckets, w.width), w.bytes);
     }
     static Network net;
-    for (int h1 = NETH1STEP; h1 <= NETMAXH1; h1 += NETH1STEP)
+    for (int h1 = NETH1STEP; h1 <= NETMAXH1V2; h1 += NETH1STEP)
         for (int buckets : {1, 3, 8})
             for (uint32_t version : {NETVERSION, NETVERSIONBUCKETS}) {
                 if (version == NETVERSION && buckets > 1)

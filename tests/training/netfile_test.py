@@ -19,14 +19,14 @@ import train  # noqa: E402
 H1, H2, H3 = netfile.H1, netfile.H2, netfile.H3
 
 
-def randomlayers(rng, buckets, width=H1):
+def randomlayers(rng, buckets, width=H1, perspectives=1, second=H2):
     """Float layers as quantise takes them, with weights the file holds."""
     return [
         rng.uniform(-0.5, 0.5, (width, netfile.INPUTS)),
         rng.uniform(-0.2, 0.5, width),
-        rng.uniform(-0.3, 0.3, (buckets, H2, width)),
-        rng.uniform(-0.3, 0.3, (buckets, H2)),
-        rng.uniform(-0.5, 0.5, (buckets, H3, H2)),
+        rng.uniform(-0.3, 0.3, (buckets, second, perspectives * width)),
+        rng.uniform(-0.3, 0.3, (buckets, second)),
+        rng.uniform(-0.5, 0.5, (buckets, H3, second)),
         rng.uniform(-0.3, 0.3, (buckets, H3)),
         rng.uniform(-1, 1, (buckets, H3)),
         rng.uniform(-0.5, 0.5, buckets),
@@ -70,6 +70,134 @@ def slowinteger(q, x):
         v = int(q["w4"][b].astype(np.int64) @ a + q["b4"][b][0]) * q["outputscale"]
         out.append(v // 8128 if v >= 0 else -(-v // 8128))
     return np.array(out)
+
+
+def flipped(records):
+    """The same positions with the other side to move: their planes are the
+    opponent's view of the originals'."""
+    other = records.copy()
+    other["side"] ^= 1
+    return other
+
+
+def slowthird(layers, q, records, perspectives, activation):
+    """Version 3's float model and integer pass one position at a time: the
+    opponent's view from the planes of the position with the other side to
+    move, the squared activation written out."""
+    w1, b1, w2, b2, w3, b3, w4, b4 = layers
+    buckets = len(w2)
+    mover = positions.inputs(positions.planes(records))
+    opponent = positions.inputs(positions.planes(flipped(records)))
+    floats, ints = [], []
+    for row, other in zip(mover, opponent):
+        n = int(sum(row))
+        b = min(buckets - 1, (n - 1) * buckets // 24)
+        views = [row, other][:perspectives]
+
+        def first(v):
+            t = np.clip(w1 @ v + b1, 0, 1)
+            return t * t * 127 / 128 if activation == netfile.SQUARED else t
+
+        a = np.concatenate([first(v) for v in views])
+        a = np.clip(w2[b] @ a + b2[b], 0, 1)
+        a = np.clip(w3[b] @ a + b3[b], 0, 1)
+        floats.append((w4[b] @ a + b4[b]) * 400)
+
+        def firstint(v):
+            c = np.clip(q["w1"].astype(np.int64).T @ v.astype(np.int64) + q["b1"], 0, 127)
+            return c * c // 128 if activation == netfile.SQUARED else c
+
+        a = np.concatenate([firstint(v) for v in views])
+        a = np.clip((q["w2"][b].astype(np.int64) @ a + q["b2"][b]) >> 6, 0, 127)
+        a = np.clip((q["w3"][b].astype(np.int64) @ a + q["b3"][b]) >> 6, 0, 127)
+        v = int(q["w4"][b].astype(np.int64) @ a + q["b4"][b][0]) * 400
+        ints.append(v // 8128 if v >= 0 else -(-v // 8128))
+    return np.array(floats), np.array(ints)
+
+
+def loadmodel(net, layers):
+    """The torch model with the float layers' weights."""
+    with torch.no_grad():
+        for layer, w, b in ((net.l1, 0, 1), (net.l2, 2, 3), (net.l3, 4, 5), (net.l4, 6, 7)):
+            layer.weight.copy_(torch.from_numpy(layers[w].reshape(layer.weight.shape)))
+            layer.bias.copy_(torch.from_numpy(layers[b].reshape(-1)))
+
+
+class ThirdVersion(unittest.TestCase):
+    # (width, buckets, perspectives, second layer, activation)
+    CASES = (
+        (128, 1, 2, 32, netfile.CLIPPED),
+        (256, 4, 2, 16, netfile.SQUARED),
+        (64, 2, 1, 16, netfile.CLIPPED),
+        (96, 1, 1, 32, netfile.SQUARED),
+        (1024, 2, 2, 16, netfile.SQUARED),
+    )
+
+    def test_files_round_trip_at_their_size(self):
+        rng = np.random.default_rng(21)
+        with tempfile.TemporaryDirectory() as folder:
+            for width, buckets, views, h2, activation in self.CASES:
+                what = (width, buckets, views, h2, activation)
+                q = netfile.quantise(randomlayers(rng, buckets, width, views, h2), 400, views, activation)
+                path = os.path.join(folder, "v3.net")
+                size = netfile.write(path, q)
+                stack = h2 * views * width + 4 * h2 + 32 * h2 + 128 + 32 + 4
+                self.assertEqual(size, 56 + 258 * width + buckets * stack + 4, what)
+                with open(path, "rb") as f:
+                    data = f.read()
+                header = [int.from_bytes(data[8 + 4 * i : 12 + 4 * i], "little") for i in range(12)]
+                self.assertEqual(header, [3, 128, width, h2, 32, 1, 127, 64, 400, buckets, views, activation], what)
+                back = netfile.read(path)
+                self.assertEqual(
+                    (back["perspectives"], back["activation"], netfile.second(back)), (views, activation, h2)
+                )
+                for name in ("w1", "b1", "w2", "b2", "w3", "b3", "w4", "b4"):
+                    self.assertTrue(np.array_equal(back[name], q[name]), (what, name))
+                self.assertEqual(netfile.encode(back), data)
+        # What the old versions hold is still written in them.
+        old = netfile.encode(netfile.quantise(randomlayers(rng, 4), 400, 1, netfile.CLIPPED))
+        self.assertEqual(int.from_bytes(old[8:12], "little"), 2)
+
+    def test_references_and_the_model_agree_with_a_slow_pass(self):
+        rng = np.random.default_rng(22)
+        records, x = randominputs(rng, 300)
+        opponent = positions.inputs(positions.planes(flipped(records)))
+        self.assertTrue(np.array_equal(x[:, netfile.OPPONENT], opponent))
+        for width, buckets, views, h2, activation in self.CASES:
+            what = (width, buckets, views, h2, activation)
+            layers = randomlayers(rng, buckets, width, views, h2)
+            q = netfile.quantise(layers, 400, views, activation)
+            slowf, slowi = slowthird(layers, q, records, views, activation)
+            self.assertTrue(np.allclose(netfile.float_output(layers, 400, x, views, activation), slowf), what)
+            self.assertTrue(np.array_equal(netfile.integer_output(q, x), slowi), what)
+            net = train.Net(buckets, width, perspectives=views, second=h2, activation=activation)
+            loadmodel(net, layers)
+            bucket = torch.from_numpy(train.bucketof(positions.planes(records), buckets))
+            with torch.no_grad():
+                model = net(torch.from_numpy(x), bucket).double().numpy() * 400
+            self.assertLess(np.max(np.abs(model - slowf)), 1e-2, what)  # float32 sums of up to 2048 terms
+            quantised = train.Net(buckets, width, True, views, h2, activation)
+            quantised.initfrom(q)
+            with torch.no_grad():
+                model = quantised(torch.from_numpy(x), bucket).double().numpy() * 400
+            # The integer pass but for its last division, which drops less
+            # than one unit.
+            self.assertLess(np.max(np.abs(model - slowi)), 1.0, what)
+
+    def test_one_perspective_starts_two_without_changing_a_score(self):
+        rng = np.random.default_rng(23)
+        records, x = randominputs(rng, 300)
+        for activation, h2 in ((netfile.CLIPPED, 32), (netfile.SQUARED, 16)):
+            q = netfile.quantise(randomlayers(rng, 2, 128, 1, h2), 400, 1, activation)
+            net = train.Net(2, 256, perspectives=2, second=h2, activation=activation)
+            net.initfrom(q)
+            again = net.quantised_file(400)
+            self.assertEqual(again["perspectives"], 2)
+            self.assertTrue(np.array_equal(netfile.integer_output(again, x), netfile.integer_output(q, x)))
+        with self.assertRaisesRegex(ValueError, "two perspectives cannot start one of one"):
+            train.Net(1, 128).initfrom(netfile.quantise(randomlayers(rng, 1, 128, 2), 400, 2))
+        with self.assertRaisesRegex(ValueError, "same second layer and activation"):
+            train.Net(1, 128, second=16).initfrom(netfile.quantise(randomlayers(rng, 1, 128), 400))
 
 
 class Split(unittest.TestCase):
@@ -199,9 +327,12 @@ class Files(unittest.TestCase):
                 f.write(data[:16] + (96).to_bytes(4, "little") + data[20:])
             with self.assertRaisesRegex(ValueError, "expected for 1 buckets of width 96"):
                 netfile.read(path)
-        for width in (16, 100, 544):
+        for width in (16, 100, 1056):
             with self.assertRaisesRegex(ValueError, "first layer %d" % width):
                 netfile.encode(netfile.quantise(randomlayers(rng, 1, width), 400))
+        # Over 512 only a version 3 file holds it.
+        wide = netfile.encode(netfile.quantise(randomlayers(rng, 1, 544), 400))
+        self.assertEqual(int.from_bytes(wide[8:12], "little"), 3)
 
     def test_damaged_files_are_refused(self):
         q = netfile.quantise(randomlayers(np.random.default_rng(3), 4), 400)
