@@ -68,9 +68,8 @@ void applyplain(const int16_t* w1, int width, const int16_t* in, int16_t* out, c
 
 // R registers of 16 sums at a time, kept in registers over all the rows.
 template <int R>
-__attribute__((target("avx2"), always_inline)) inline void applytile(const int16_t* w1, int width, int t,
-                                                                     const int16_t* in, int16_t* out,
-                                                                     const RowChanges& c)
+__attribute__((target("avx2"), always_inline)) inline void
+applytile(const int16_t* w1, int width, int t, const int16_t* in, int16_t* out, const RowChanges& c)
 {
     __m256i sum[R];
     for (int r = 0; r < R; r++)

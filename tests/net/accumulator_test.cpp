@@ -55,8 +55,7 @@ std::unique_ptr<Network> randomnet(int width, int perspectives, int h2, int acti
 
 bool samesums(const Network& net, const NetSums& a, const NetSums& b)
 {
-    return sameposition(a.position, b.position) &&
-           std::memcmp(a.sums[0], b.sums[0], sizeof(int16_t) * net.h1) == 0 &&
+    return sameposition(a.position, b.position) && std::memcmp(a.sums[0], b.sums[0], sizeof(int16_t) * net.h1) == 0 &&
            std::memcmp(a.sums[1], b.sums[1], sizeof(int16_t) * net.h1) == 0;
 }
 
@@ -107,7 +106,8 @@ TEST(NetAccumulator, ThePathsScoresAreTheWholePasss)
     initbitcount();
     struct Case {
         int width, perspectives, h2, activation;
-    } cases[] = {{128, 1, 32, NETCLIPPED}, {256, 2, 32, NETCLIPPED}, {256, 2, 16, NETSQUARED}, {1024, 2, 16, NETSQUARED}};
+    } cases[] = {
+        {128, 1, 32, NETCLIPPED}, {256, 2, 32, NETCLIPPED}, {256, 2, 16, NETSQUARED}, {1024, 2, 16, NETSQUARED}};
     const std::vector<Sample> games = randomgames(9, 20, 120);
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + ", " + std::to_string(c.perspectives) + " perspectives");
