@@ -206,6 +206,44 @@ TEST_F(Selfplay, VariedPliesPartTheGamesOfOneStart)
     EXPECT_NE(refused.err.find("--vary 7 needs --vary-within of at least as many"), std::string::npos) << refused.err;
 }
 
+// Parts of a run played apart (other processes, other concurrency) and
+// joined are the file and state of one process playing it all, which a
+// run goes on with as with its own.
+TEST_F(Selfplay, PartsPlayedApartJoinIntoTheFileOfOneRun)
+{
+    ASSERT_EQ(play("whole.bin", "--games 30 --concurrency 2").status, 0);
+    ASSERT_EQ(play("counted.bin", "--positions 700 --concurrency 2").status, 0);
+    ASSERT_EQ(play("p3.bin", "--range 21-30 --concurrency 2").status, 0);
+    ASSERT_EQ(play("p1.bin", "--range 1-7 --concurrency 1").status, 0);
+    CommandResult middle = play("p2.bin", "--range 8-20 --concurrency 3");
+    ASSERT_EQ(middle.status, 0) << middle.err;
+    EXPECT_NE(middle.out.find("p2.bin: 13 games"), std::string::npos) << middle.out;
+    std::string parts = " p3.bin p1.bin p2.bin";
+    CommandResult joined = runtolmin(folder, "selfplay join --games 30 --out joined.bin" + parts);
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(joined.out,
+              "joined.bin: 30 games, " + std::to_string(records("whole.bin").size()) + " positions from 3 parts\n");
+    EXPECT_EQ(bytes("joined.bin"), bytes("whole.bin"));
+    EXPECT_EQ(bytes("joined.bin.state"), bytes("whole.bin.state"));
+    ASSERT_EQ(runtolmin(folder, "selfplay join --positions 700 --out joinedcount.bin" + parts).status, 0);
+    EXPECT_EQ(bytes("joinedcount.bin"), bytes("counted.bin"));
+    EXPECT_EQ(bytes("joinedcount.bin.state"), bytes("counted.bin.state"));
+    ASSERT_EQ(play("joined.bin", "--games 34").status, 0);
+    ASSERT_EQ(play("whole.bin", "--games 34").status, 0);
+    EXPECT_EQ(bytes("joined.bin"), bytes("whole.bin"));
+
+    // A part goes on only with its own games, and alone; the join's
+    // refusals name what is missing.
+    CommandResult other = play("p2.bin", "--range 1-20");
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("holds games from 8 on, not from 1"), std::string::npos) << other.err;
+    EXPECT_EQ(play("p2.bin", "--range 8-20 --games 20").status, 2);
+    EXPECT_EQ(play("p2.bin", "--range 20-8").status, 2);
+    CommandResult gap = runtolmin(folder, "selfplay join --games 30 --out gap.bin p1.bin p3.bin");
+    EXPECT_EQ(gap.status, 1);
+    EXPECT_NE(gap.err.find("no part holds games 8 to 20 (p1.bin stops after game 7)"), std::string::npos) << gap.err;
+}
+
 // Every record is a quiet position with values from the side to move's
 // view that agree with each other, with the game and with the database.
 TEST_F(Selfplay, RecordsAreQuietAndTheirValuesAgree)

@@ -19,6 +19,7 @@
 #include "host/verbs.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
+#include "selfplay/partjoin.h"
 #include "selfplay/positionfile.h"
 #include "selfplay/selfplayrunner.h"
 
@@ -105,9 +106,18 @@ int play(const Args& args)
     CLI::Option* gamesoption =
         line.app.add_option("--games", games, "play this many games (default 156, once round the deck)")
             ->check(wholenumber(1, INT_MAX));
-    line.app.add_option("--positions", positions, "play games until at least this many positions are written")
-        ->check(wholenumber(1, INT_MAX))
-        ->excludes(gamesoption);
+    CLI::Option* positionsoption =
+        line.app.add_option("--positions", positions, "play games until at least this many positions are written")
+            ->check(wholenumber(1, INT_MAX))
+            ->excludes(gamesoption);
+    std::string range;
+    line.app
+        .add_option("--range", range,
+                    "play only games FIRST to LAST of the run, a part of it for another machine; tolm selfplay "
+                    "join puts the parts together")
+        ->type_name("FIRST-LAST")
+        ->excludes(gamesoption)
+        ->excludes(positionsoption);
     line.app
         .add_option("--depth", o.rules.depth,
                     "search every move to this depth, 1 to 30; the iterations go 3, 5, 7, ..., so an even depth "
@@ -172,8 +182,17 @@ int play(const Args& args)
         return line.refuse("--vary " + std::to_string(o.variation.plies) + " needs --vary-within of at least as many");
     o.games = games;
     o.positions = positions;
-    if (games == 0 && positions == 0)
+    if (!range.empty()) {
+        int first = 0, last = 0;
+        size_t dash = range.find('-');
+        if (dash == std::string::npos || !readint(range.substr(0, dash), 1, INT_MAX, &first) ||
+            !readint(range.substr(dash + 1), first, INT_MAX, &last))
+            return line.refuse("--range takes FIRST-LAST, games counted from 1, not '" + shown(range) + "'");
+        o.first = first;
+        o.games = last;
+    } else if (games == 0 && positions == 0) {
         o.games = 156;
+    }
     o.seed = static_cast<uint64_t>(seed);
     o.rules.maxplies = 2 * maxmoves;
     o.rules.adjudicate = adjudicate == "on";
@@ -220,7 +239,7 @@ int play(const Args& args)
         std::printf("%s: %ld games, %ld positions (%ld games, %ld positions now, %.0f positions/s on %d slots)\n",
                     o.out.c_str(), s.games, s.positions, s.newgames, s.newpositions, rate, s.slots);
     if (s.interrupted) {
-        std::printf("stopped: the same command goes on from game %ld\n", s.games + 1);
+        std::printf("stopped: the same command goes on from game %ld\n", o.first + s.games);
         return 130;
     }
     return 0;
@@ -295,11 +314,47 @@ int stats(const Args& args)
     return 0;
 }
 
+int join(const Args& args)
+{
+    VerbLine line("selfplay join",
+                  "Joins the parts of one self-play run, each played by tolm selfplay --range (on machines of a "
+                  "cluster, say), into the file and state file that one process playing the whole run writes.");
+    line.app.footer("Give the run's --games or --positions; without either the file holds every game the parts "
+                    "hold. tolm selfplay goes on with the joined file as with any run's.");
+    std::vector<std::string> parts;
+    int games = 0, positions = 0;
+    std::string out = "selfplay.bin";
+    line.app.add_option("PART", parts, "the parts' position files, in any order (each with its .state)")->required();
+    CLI::Option* gamesoption = line.app.add_option("--games", games, "the run's --games: the file holds games 1 to N")
+                                   ->check(wholenumber(1, INT_MAX));
+    line.app
+        .add_option("--positions", positions,
+                    "the run's --positions: the games from 1 on until they hold at least N positions")
+        ->check(wholenumber(1, INT_MAX))
+        ->excludes(gamesoption);
+    line.app.add_option("--out", out, "the joined file (default selfplay.bin; FILE.state beside it)")
+        ->type_name("FILE");
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    JoinSummary s;
+    std::string error;
+    if (!joinparts(parts, JoinTarget{games, positions}, out, &s, &error)) {
+        std::fprintf(stderr, "tolm: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %ld games, %ld positions from %zu parts\n", shown(out, 200).c_str(), s.games, s.positions,
+                s.parts);
+    return 0;
+}
+
 }  // namespace
 
 int selfplayverb(const Args& args)
 {
     if (!args.empty() && args[0] == "stats")
         return stats(Args(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "join")
+        return join(Args(args.begin() + 1, args.end()));
     return play(args);
 }

@@ -38,6 +38,14 @@ bool readrunstate(const std::string& path, RunState* state, std::string* error)
         return false;
     }
     state->settings = settings.substr(9);
+    // Only a part of a longer run (tolm selfplay --range) names its first
+    // game; a whole run's file reads as it always did.
+    std::string first;
+    state->first = 1;
+    if (std::getline(in, first) && !first.empty() && (!readcount(first, "first", &state->first) || state->first < 1)) {
+        *error = path + " is not a self-play state file";
+        return false;
+    }
     return true;
 }
 
@@ -46,6 +54,8 @@ bool writerunstate(const std::string& path, const RunState& state, std::string* 
     std::ostringstream text;
     text << TITLE << "\nsettings " << state.settings << "\ngames " << state.games << "\npositions " << state.positions
          << "\nbytes " << state.bytes << "\n";
+    if (state.first != 1)
+        text << "first " << state.first << "\n";
     std::string bytes = text.str();
     return writeatomically(path, bytes.data(), bytes.size(), error);
 }

@@ -7,9 +7,10 @@
 
 struct RunState {
     std::string settings;  // one line: what makes two runs' games the same
-    long games = 0;        // games 1..games are in the output, in order
+    long games = 0;        // games first..first + games - 1 are in the output, in order
     long positions = 0;    // the records they gave
     long bytes = 0;        // the output's length after them
+    long first = 1;        // the first game's number: above 1 for a part of a longer run
 };
 
 // False with the reason when the file cannot be read or is not a state file.

@@ -129,6 +129,9 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
                           ": it is not a run to go on with; remove it or choose another --out");
         if (!readrunstate(statepath, state, error))
             return refuse(*error);
+        if (state->first != o.first)
+            return refuse(o.out + " holds games from " + std::to_string(state->first) + " on, not from " +
+                          std::to_string(o.first) + "; remove it and " + statepath + " or choose another --out");
         if (state->settings != settings)
             return refuse(o.out + " was made with other settings (" + state->settings + "); remove it and " +
                           statepath + " or choose another --out");
@@ -144,7 +147,7 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
         auto header = positionheader();
         if (write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size()))
             return refuse("cannot write " + o.out);
-        *state = RunState{settings, 0, 0, static_cast<long>(POSITIONHEADERSIZE)};
+        *state = RunState{settings, 0, 0, static_cast<long>(POSITIONHEADERSIZE), o.first};
         if (!writerunstate(statepath, *state, error))
             return refuse(*error);
     }
@@ -161,7 +164,13 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
 
 bool reached(const SelfplayOptions& o, const RunState& s)
 {
-    return o.games > 0 ? s.games >= o.games : s.positions >= o.positions;
+    return o.games > 0 ? s.first + s.games > o.games : s.positions >= o.positions;
+}
+
+// The number of the game that follows the file's last.
+long nextgame(const RunState& s)
+{
+    return s.first + s.games;
 }
 
 std::string progressline(const SelfplayOptions& o, const RunState& s, long newpositions, long newgames, double elapsed)
@@ -170,7 +179,7 @@ std::string progressline(const SelfplayOptions& o, const RunState& s, long newpo
     std::ostringstream line;
     line << "games " << s.games;
     if (o.games > 0)
-        line << "/" << o.games;
+        line << "/" << o.games - o.first + 1;
     line << "  positions " << s.positions;
     if (o.games == 0)
         line << "/" << o.positions;
@@ -179,7 +188,7 @@ std::string progressline(const SelfplayOptions& o, const RunState& s, long newpo
     line << figures;
     double left = -1;
     if (o.games > 0 && newgames > 0)
-        left = (o.games - s.games) * elapsed / newgames;
+        left = (o.games - nextgame(s) + 1) * elapsed / newgames;
     else if (o.games == 0 && rate > 0)
         left = (o.positions - s.positions) / rate;
     if (left >= 0)
@@ -220,7 +229,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     fs::create_directories(o.workfolder, ec);
     int slots = std::max(1, o.concurrency);
     if (o.games > 0)
-        slots = static_cast<int>(std::min<long>(slots, o.games));
+        slots = static_cast<int>(std::min<long>(slots, o.games - o.first + 1));
     std::vector<std::unique_ptr<Slot>> slotlist;
     for (int s = 0; s < slots; s++)
         slotlist.push_back(std::make_unique<Slot>(o, s));
@@ -257,7 +266,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     std::mutex mutex;
     std::condition_variable changed;
     std::map<long, GameOutcome> finished;  // played, not yet written
-    std::atomic<long> next{state.games + 1};
+    std::atomic<long> next{nextgame(state)};
     std::string failure;
     int running = slots;
     std::vector<std::thread> workers;
@@ -300,7 +309,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
             // The games that follow the file's last, in order.
             bool wrote = false;
             while (!writefault && !reached(o, state) && !finished.empty() &&
-                   finished.begin()->first == state.games + 1) {
+                   finished.begin()->first == nextgame(state)) {
                 GameOutcome& g = finished.begin()->second;
                 for (const PositionRecord& r : g.records) {
                     RecordBytes b = encoderecord(r);

@@ -13,7 +13,8 @@
 struct SelfplayOptions {
     EngineSpec engine;              // a library engine, with its settings
     std::vector<Opening> openings;  // the deck
-    long games = 0;                 // play games 1..games; 0: play until positions
+    long games = 0;                 // play games first..games; 0: play until positions
+    long first = 1;                 // above 1: a part of a longer run, whose games before it others play
     long positions = 0;             // ... until at least this many records are written
     GameRules rules;
     int randomplies = 4;
