@@ -1,0 +1,125 @@
+# A one-node Slurm cluster on this machine for the tests that run jobs
+# through a real batch scheduler: munged, slurmctld and slurmd with a
+# generated slurm.conf naming localhost, loopback only, all in a temporary
+# folder. Sourced by bash; `startcluster` sets T (the folder), exports
+# SLURM_CONF, HOME and the XDG folders (below T) and puts /usr/sbin on
+# PATH, and stops every daemon it started and removes T when the test
+# exits. Where Slurm cannot start, the test exits 77 (skipped) with the
+# reason.
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+clusterpids=()
+stopcluster() {
+    for p in "${clusterpids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${clusterpids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$p" 2>/dev/null
+    done
+    rm -rf "$T"
+}
+
+# A port nothing listens on.
+freeport() {
+    local p
+    for _ in $(seq 100); do
+        p=$((20000 + RANDOM % 40000))
+        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || {
+            echo "$p"
+            return
+        }
+    done
+    return 1
+}
+
+startcluster() {
+    for tool in munged slurmctld slurmd sbatch sinfo scontrol squeue scancel; do
+        command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] ||
+            skip "$tool is not installed (Debian: munge, slurm-wlm)"
+    done
+    [ "$(id -u)" = 0 ] || skip "slurmd needs root to start jobs as their user"
+    export PATH="$PATH:/usr/sbin"
+
+    T=$(mktemp -d /tmp/tolmslurm.XXXXXX)
+    trap stopcluster EXIT
+    # The jobs take the test's environment: HOME and the XDG folders are
+    # the cluster's own, so that neither the test nor a job writes into the
+    # user's (the engines' settings, the database's digests).
+    local d
+    for d in home config cache data state; do mkdir -p "$T/user/$d"; done
+    export HOME=$T/user/home XDG_CONFIG_HOME=$T/user/config XDG_CACHE_HOME=$T/user/cache \
+        XDG_DATA_HOME=$T/user/data XDG_STATE_HOME=$T/user/state
+    dd if=/dev/urandom of="$T/munge.key" bs=1024 count=1 status=none && chmod 600 "$T/munge.key"
+    munged --key-file="$T/munge.key" --socket="$T/munge.sock" --pid-file="$T/munged.pid" \
+        --log-file="$T/munged.log" --seed-file="$T/munge.seed" --force >"$T/munged.out" 2>&1 ||
+        skip "munged cannot start: $(tail -n 2 "$T/munged.out" "$T/munged.log" 2>/dev/null | tr '\n' ' ')"
+    clusterpids+=("$(cat "$T/munged.pid")")
+
+    cpus=$(nproc)
+    [ "$cpus" -gt 4 ] && cpus=4
+    local ctldport dport
+    ctldport=$(freeport) && dport=$(freeport) || skip "no free port on the loopback"
+    mkdir -p "$T/state" "$T/spool"
+    cat >"$T/slurm.conf" <<CONF
+ClusterName=tolmtest
+SlurmctldHost=localhost
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$T/munge.sock
+CredType=cred/munge
+SlurmctldPort=$ctldport
+SlurmdPort=$dport
+StateSaveLocation=$T/state
+SlurmdSpoolDir=$T/spool
+SlurmctldPidFile=$T/slurmctld.pid
+SlurmdPidFile=$T/slurmd.pid
+SlurmctldLogFile=$T/slurmctld.log
+SlurmdLogFile=$T/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/affinity
+SchedulerType=sched/builtin
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+JobCompType=jobcomp/none
+AccountingStorageType=accounting_storage/none
+JobAcctGatherType=jobacct_gather/none
+MpiDefault=none
+ReturnToService=2
+MinJobAge=600
+NodeName=localhost CPUs=$cpus State=UNKNOWN
+PartitionName=tolm Nodes=localhost Default=YES MaxTime=INFINITE State=UP
+CONF
+    export SLURM_CONF="$T/slurm.conf"
+    slurmctld -D -i -f "$SLURM_CONF" >"$T/slurmctld.out" 2>&1 &
+    clusterpids+=("$!")
+    slurmd -D -N localhost -f "$SLURM_CONF" >"$T/slurmd.out" 2>&1 &
+    clusterpids+=("$!")
+    for _ in $(seq 150); do
+        [ "$(sinfo -h -o %t 2>/dev/null)" = idle ] && break
+        sleep 0.2
+    done
+    [ "$(sinfo -h -o %t 2>/dev/null)" = idle ] ||
+        skip "the one-node cluster did not come up: $(tail -n 3 "$T"/slurm*.out "$T"/slurm*.log 2>/dev/null | tr '\n' ' ')"
+    echo "one-node Slurm cluster up ($cpus processors)"
+}
+
+# The state a job ended in (COMPLETED, FAILED...), waiting for its end.
+jobend() {
+    local state=
+    for _ in $(seq 3000); do
+        state=$(scontrol show job "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p' | head -n 1)
+        case "$state" in
+        COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;;
+        esac
+        sleep 0.2
+    done
+    echo "$state"
+}
