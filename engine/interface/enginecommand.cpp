@@ -336,6 +336,13 @@ int bookinfo(const Words&, char* text)
     return bookinfocommand(text);
 }
 
+int booklookup(const Words& words, char* text)
+{
+    if (words.w2.overlong)
+        return 0;
+    return booklookupcommand(words.w2.text, text);
+}
+
 int lastreport(const Words&, char* text)
 {
     return lastreportcommand(text);
@@ -369,6 +376,7 @@ const Command commands[] = {
     {"dblookup", nullptr, dblookupword},
     {"dbrefuse", nullptr, dbrefuse},
     {"bookinfo", nullptr, bookinfo},
+    {"booklookup", nullptr, booklookup},
     {"netinfo", nullptr, netinfo},
     {"lastreport", nullptr, lastreport},
     {"setting", nullptr, setting},

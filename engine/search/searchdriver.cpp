@@ -127,7 +127,8 @@ int searchmove(Position* position, int colour, double maxtime, char* str, int* p
     Move play{0, 0, 0, 0};
     int value = 0;
     bool booked = false;
-    if (usebook) {
+    // An analysis of a book position asks for the search as well.
+    if (usebook && !(requestflags & TOLM_NOBOOK)) {
         booked = takebookmove(root, colour, str, &play);
         if (!booked)
             std::snprintf(str, TEXTSIZE, "%X %X not found in book\n", hashkey, hashlock);

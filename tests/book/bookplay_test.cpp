@@ -101,6 +101,48 @@ TEST(BookPlay, GetMovePlaysTheBooksMoveAndSearchesWhatTheBookLacks)
     });
 }
 
+TEST(BookPlay, BooklookupNamesTheBooksMovesAndNoBookRequestsSearchThem)
+{
+    inithashkeys();
+    std::string file = layout({recordof(startposition(), BLACK, 2, 6, 11)});
+    std::string folder = bookfolder(file);
+    innewload(folder, [&](Checks& c) {
+        const Position start = startposition();
+        Move third = movesof(start, BLACK)[2];
+        std::string expected = "book move: " + textof(third, start, BLACK) + " v 6 d 11";
+        std::string answer = command("booklookup B:W21-32:B1-12");
+        c.expect(answer == expected, "booklookup: " + answer + ", not " + expected);
+        c.expect(enginestarted, "booklookup started the engine");
+        // Whatever the setting: the page asks it of an analysis.
+        usebook = 0;
+        c.expect(command("booklookup B:W21-32:B1-12") == expected, "booklookup with the book off");
+        usebook = 3;
+        std::string other = command("booklookup W:W21-32:B1-12");
+        c.expect(other == "not in the book", "the other side to move: " + other);
+        char reply[TEXTSIZE] = "";
+        c.expect(enginecommand("booklookup B:W21-32:B1-33", reply) == 0 && std::string(reply) == "not a position",
+                 std::string("a bad position: ") + reply);
+
+        // A request that asks for no book searches the book's position.
+        int board[8][8] = {};
+        writeboard(start, board);
+        char str[TEXTSIZE] = "";
+        int playnow = 0;
+        getmove(board, BLACK, 0.05, str, &playnow, TOLM_NEWGAME | TOLM_NOBOOK);
+        c.expect(std::strncmp(str, "depth ", 6) == 0, std::string("a search's report line: ") + str);
+        c.expect(islegal(start, BLACK, readcells(board)), "a legal move");
+    });
+}
+
+TEST(BookPlay, BooklookupWithoutABookSaysWhy)
+{
+    std::string folder = newfolder();
+    innewload(folder, [&](Checks& c) {
+        std::string answer = command("booklookup B:W21-32:B1-12");
+        c.expect(answer == "no book (no engines/book.bin)", "booklookup: " + answer);
+    });
+}
+
 TEST(BookPlay, BookgenStartsTheEngineWithoutABook)
 {
     std::string folder = newfolder();

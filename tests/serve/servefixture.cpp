@@ -19,10 +19,13 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 bool ServeProcess::start(const std::string& library, const std::vector<std::string>& env,
-                         const std::vector<std::string>& serveargs)
+                         const std::vector<std::string>& serveargs,
+                         const std::function<void(const std::string& folder)>& prepare)
 {
     folder_ = scratchfolder();
     fs::create_directories(folder_ + "/config");
+    if (prepare)
+        prepare(folder_);
     std::vector<std::string> args = {TOLM_COMMAND};
     if (!library.empty())
         args.insert(args.end(), {"--engine", library});
@@ -143,6 +146,19 @@ nlohmann::json ServeProcess::waitdone(int job, double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return view;
+}
+
+void withbookanddatabase(const std::string& folder)
+{
+    fs::create_directories(folder + "/engines");
+    fs::copy_file(std::string(TOLM_SOURCE_DIR) + "/engines/book.bin", folder + "/engines/book.bin");
+    // The database's files only, not the generator's work files beside them.
+    fs::create_directories(folder + "/db");
+    for (const auto& f : fs::directory_iterator(std::string(TOLM_TESTDATA) + "/db")) {
+        std::string name = f.path().filename().string();
+        if (f.is_regular_file() && (name.rfind("db", 0) == 0 || name == "SHA256SUMS") && name != "dbgen.lock")
+            fs::create_symlink(f.path(), folder + "/db/" + name);
+    }
 }
 
 nlohmann::json body(const httplib::Result& r)

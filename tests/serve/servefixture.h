@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 class ServeProcess {
 public:
     // Starts tolm [--engine LIBRARY] serve --port 0 [SERVEARGS] with the
-    // extra environment entries; false when it printed no address.
+    // extra environment entries, once prepare (when given) has filled its
+    // data folder; false when it printed no address.
     bool start(const std::string& library = "", const std::vector<std::string>& env = {},
-               const std::vector<std::string>& serveargs = {});
+               const std::vector<std::string>& serveargs = {},
+               const std::function<void(const std::string& folder)>& prepare = nullptr);
     // The scratch folder it runs in (its data folder).
     const std::string& folder() const { return folder_; }
     ~ServeProcess();
@@ -43,6 +46,10 @@ private:
     int port_ = 0;
     std::unique_ptr<httplib::Client> client_;
 };
+
+// Fills a data folder with the shipped book and the test suite's endgame
+// database, for a server that finds both.
+void withbookanddatabase(const std::string& folder);
 
 // The body of a result as JSON (null when there is none).
 nlohmann::json body(const httplib::Result& r);

@@ -45,6 +45,41 @@ void say(const std::string& line)
     std::fflush(protocol);
 }
 
+// An engine command, cut to the length the engine reads; whether the
+// engine knew it, and its reply.
+bool ask(const Engine& engine, const std::string& command, std::string* reply)
+{
+    char text[TOLM_REPLYSIZE] = "";
+    int known = engine.enginecommand(command.substr(0, TOLM_COMMANDSIZE - 1).c_str(), text);
+    text[TOLM_REPLYSIZE - 1] = '\0';
+    *reply = text;
+    return known != 0;
+}
+
+// The reply, "" when the engine does not know the command.
+std::string ask(const Engine& engine, const std::string& command)
+{
+    std::string reply;
+    return ask(engine, command, &reply) ? reply : "";
+}
+
+// What the page shows beside a search: the evaluation and threads it runs
+// with; for an analysis also the book's moves (the search goes on past
+// them) and the database's verdict, when they know the position.
+void announce(const Engine& engine, const std::string& fen, bool analysis)
+{
+    std::string eval = ask(engine, "get eval"), threads = ask(engine, "get threads");
+    say("uses " + (eval.empty() ? "?" : eval) + " " + (threads.empty() ? "0" : threads));
+    if (!analysis)
+        return;
+    std::string book = ask(engine, "get book") == "0" ? "" : ask(engine, "booklookup " + fen);
+    if (book.rfind("book", 0) == 0)
+        say("book " + book);
+    std::string db = ask(engine, "dblookup " + fen);
+    if (db == "win" || db == "loss" || db == "draw")
+        say("db " + db);
+}
+
 // One search of the worker: a move in seconds, or an analysis that goes on
 // until the play-now flag is raised. Returns its last line.
 std::string search(const Engine& engine, const std::string& fen, double seconds, bool analysis, int* playnow)
@@ -54,11 +89,12 @@ std::string search(const Engine& engine, const std::string& fen, double seconds,
     std::string error;
     if (!parsefen(fen, &p, &colour, &error))
         return "error " + error;
+    announce(engine, fen, analysis);
     EngineReply reply;
     // Positions come from anywhere in a game (undo, set-up), so each search
     // starts a fresh game record.
     bool ok = enginemove(
-        engine, p, colour, analysis ? TOLM_MAXBUDGET : seconds, TOLM_NEWGAME,
+        engine, p, colour, analysis ? TOLM_MAXBUDGET : seconds, TOLM_NEWGAME | (analysis ? TOLM_NOBOOK : 0),
         [](const std::string& report) { say("info " + report); }, &reply, &error, playnow);
     if (!ok)
         return "error " + error + " | " + reply.report;
@@ -131,11 +167,9 @@ int worker()
                 say(last);
             });
         } else if (verb == "command") {
-            std::string text;
+            std::string text, reply;
             std::getline(words >> std::ws, text);
-            char reply[TOLM_REPLYSIZE] = "";
-            int known = engine->enginecommand(text.substr(0, TOLM_COMMANDSIZE - 1).c_str(), reply);
-            reply[TOLM_REPLYSIZE - 1] = '\0';
+            bool known = ask(*engine, text, &reply);
             say(std::string("reply ") + (known ? "1 " : "0 ") + reply);
         } else if (!verb.empty()) {
             say("error unknown command");

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "board/squares.h"
 #include "notation/fen.h"
 #include "notation/gamerecord.h"
 #include "notation/notation.h"
@@ -108,6 +109,52 @@ json squarelists(const std::vector<std::vector<int>>& paths)
     return list;
 }
 
+// The last move of the game, for the page to mark and animate: the squares
+// it went by (as its notation names them) and those of the pieces it
+// took; null at the start.
+json lastmove(const RequestGame& game)
+{
+    if (game.record.moves.empty())
+        return nullptr;
+    const Ply& before = game.record.plies[game.record.plies.size() - 2];
+    const Move& m = game.record.moves.back();
+    std::vector<std::vector<int>> paths = movepaths(before.p, before.colour, m);
+    const std::string& notation = game.notation.back();
+    const char* separator = notation.find('x') != std::string::npos ? "x" : "-";
+    std::vector<int> path = paths.front();
+    for (const auto& candidate : paths) {
+        std::string text;
+        for (int sq : candidate) {
+            if (!text.empty())
+                text += separator;
+            text += std::to_string(sq);
+        }
+        if (text == notation)
+            path = candidate;
+    }
+    // The mover's opponent loses what the move's masks clear of its pieces.
+    uint32_t theirs = before.colour == BLACK ? (m.wm | m.wk) & (before.p.wm | before.p.wk)
+                                             : (m.bm | m.bk) & (before.p.bm | before.p.bk);
+    json captured = json::array();
+    for (int b = 0; b < 32; b++)
+        if (theirs & (uint32_t{1} << b))
+            captured.push_back(squarenumber[b]);
+    return {{"path", path}, {"captured", captured}};
+}
+
+// The tags of every game of a PDN text, for the page's chooser.
+json gamelist(const std::vector<PdnGame>& games)
+{
+    json list = json::array();
+    for (const PdnGame& g : games) {
+        json tags = json::object();
+        for (const auto& [name, value] : g.tags)
+            tags[name] = value;
+        list.push_back(tags);
+    }
+    return list;
+}
+
 }  // namespace
 
 ApiAnswer gameanswer(const json& request)
@@ -130,7 +177,8 @@ ApiAnswer gameanswer(const json& request)
               {"legal", ending.empty() ? legal : json::array()},
               {"over", !ending.empty()},
               {"result", game.record.result()},
-              {"status", ending.empty() ? std::string(sidename(now.colour)) + " to move" : ending}};
+              {"status", ending.empty() ? std::string(sidename(now.colour)) + " to move" : ending},
+              {"last", lastmove(game)}};
     return a;
 }
 
@@ -190,7 +238,11 @@ ApiAnswer pdnload(const json& request)
     for (const auto& [name, value] : g.tags)
         tags[name] = value;
     ApiAnswer a;
-    a.body = {{"fen", formatfen(start, colour)}, {"moves", notation}, {"tags", tags}, {"games", games.size()}};
+    a.body = {{"fen", formatfen(start, colour)},
+              {"moves", notation},
+              {"tags", tags},
+              {"games", games.size()},
+              {"list", gamelist(games)}};
     return a;
 }
 

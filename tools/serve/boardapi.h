@@ -16,8 +16,8 @@ struct ApiAnswer {
 
 // {"fen": START, "moves": [...], "move": TEXT?}: the game after its moves
 // (and the move asked for, when one is): the current FEN, the side to move,
-// the legal moves with every path, the notation of each move played, and
-// how the game stands.
+// the legal moves with every path, the notation of each move played, how
+// the game stands, and the last move's path and captured squares.
 ApiAnswer gameanswer(const nlohmann::json& request);
 
 // {"fen", "moves", "black"?, "white"?, "event"?}: {"pdn": TEXT}, the game as
@@ -25,7 +25,8 @@ ApiAnswer gameanswer(const nlohmann::json& request);
 ApiAnswer pdnsave(const nlohmann::json& request);
 
 // {"pdn": TEXT, "game": N?}: {"fen": START, "moves": [...], "tags": {...},
-// "games": COUNT} for game N (from 1) of the text.
+// "games": COUNT, "list": [{...}]} for game N (from 1) of the text, with
+// the tags of every game it holds.
 ApiAnswer pdnload(const nlohmann::json& request);
 
 // The openings of a deck, for the page's list: [{"number", "name", "moves"}].

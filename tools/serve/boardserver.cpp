@@ -1,11 +1,14 @@
 #include "serve/boardserver.h"
 
 #include <cmath>
+#include <regex>
+#include <thread>
 
 #include <httplib.h>
 
 #include "notation/fen.h"
 #include "serve/httpguard.h"
+#include "serve/reportinfo.h"
 
 using nlohmann::json;
 
@@ -82,19 +85,83 @@ void sendask(httplib::Response& res, Ask ask, int job)
     }
 }
 
-json viewjson(const WorkerView& v)
+// The job's report read for the page, and what the worker said beside it.
+json jobinfo(const WorkerView& v)
 {
-    return {{"job", v.job},     {"kind", v.kind},     {"fen", v.fen},           {"busy", v.busy},
-            {"done", v.done},   {"report", v.report}, {"move", v.move},         {"verdict", v.verdict},
-            {"error", v.error}, {"event", v.event},   {"restarts", v.restarts}, {"name", v.name}};
+    return {{"info", reportinfo(v.report, v.fen)},
+            {"book", bookmoves(v.book, v.fen)},
+            {"db", dbverdict(v.db, v.fen)},
+            {"eval", v.evalname},
+            {"threads", v.threads}};
 }
 
-// The settings the page may change, with their ranges.
+json viewjson(const WorkerView& v)
+{
+    json view = {{"job", v.job},     {"kind", v.kind},     {"fen", v.fen},           {"busy", v.busy},
+                 {"done", v.done},   {"report", v.report}, {"move", v.move},         {"verdict", v.verdict},
+                 {"error", v.error}, {"event", v.event},   {"restarts", v.restarts}, {"name", v.name}};
+    view.update(jobinfo(v));
+    return view;
+}
+
+// The most threads the page offers: one a processor of this machine,
+// where the worker runs.
+long processors()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The settings the page may change, with their ranges; threads up to the
+// processors (the engine keeps the count it has for more).
 struct Setting {
     const char* name;
     long low, high;
 };
-const Setting settables[] = {{"hashsize", 1, 2047}, {"book", 0, 3}, {"dbmbytes", 1, 65536}};
+const Setting settables[] = {{"hashsize", 1, 2047}, {"book", 0, 3}, {"dbmbytes", 1, 65536}, {"threads", 1, 1024}};
+
+// The engine command a settings request asks for, or false with the
+// reason: a number in its range, or the evaluation by name.
+bool settingcommand(const json& body, std::string* command, std::string* error)
+{
+    auto name = body.find("name");
+    auto value = body.find("value");
+    if (name != body.end() && *name == "eval") {
+        if (value == body.end() || (*value != "classic" && *value != "net")) {
+            *error = "\"value\" of eval must be \"classic\" or \"net\"";
+            return false;
+        }
+        *command = "set eval " + value->get<std::string>();
+        return true;
+    }
+    const Setting* setting = nullptr;
+    for (const Setting& st : settables)
+        if (name != body.end() && name->is_string() && *name == st.name)
+            setting = &st;
+    if (setting == nullptr) {
+        *error = "\"name\" must be hashsize, book, dbmbytes, threads or eval";
+        return false;
+    }
+    if (value == body.end() || !value->is_number_integer() || value->get<long>() < setting->low ||
+        value->get<long>() > setting->high) {
+        *error = std::string("\"value\" of ") + setting->name + " must be a whole number from " +
+                 std::to_string(setting->low) + " to " + std::to_string(setting->high);
+        return false;
+    }
+    *command = std::string("set ") + setting->name + " " + std::to_string(value->get<long>());
+    return true;
+}
+
+// What the settings' texts say in short, for the page's one-line summary:
+// the database's largest piece count (0 without one) and the book's size
+// (0 without one).
+void settingsummary(json* out)
+{
+    std::smatch m;
+    std::string db = (*out)["dbinfo"], book = (*out)["bookinfo"];
+    (*out)["dbpieces"] = std::regex_search(db, m, std::regex(R"(^maxpieces (\d+))")) ? std::stoi(m[1]) : 0;
+    (*out)["bookslots"] = std::regex_search(book, m, std::regex(R"(^book: (\d+) slots)")) ? std::stoi(m[1]) : 0;
+    (*out)["maxthreads"] = processors();
+}
 
 }  // namespace
 
@@ -194,7 +261,7 @@ void BoardServer::routes()
 
     s.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
         json out = json::object();
-        for (const char* c : {"get hashsize", "get book", "dbinfo", "bookinfo", "name"}) {
+        for (const char* c : {"get hashsize", "get book", "get eval", "get threads", "dbinfo", "bookinfo", "name"}) {
             std::string reply;
             bool known = false;
             Ask a = worker_.command(c, &reply, &known);
@@ -205,39 +272,27 @@ void BoardServer::routes()
             std::string key = std::string(c).rfind("get ", 0) == 0 ? std::string(c).substr(4) : c;
             out[key] = known ? reply : "";
         }
+        settingsummary(&out);
         sendjson(res, 200, out);
     });
     s.Post("/api/settings", [this](const httplib::Request& req, httplib::Response& res) {
         json body;
+        std::string command, error;
         if (!readbody(req, res, &body))
             return;
-        auto name = body.find("name");
-        auto value = body.find("value");
-        const Setting* setting = nullptr;
-        for (const Setting& st : settables)
-            if (name != body.end() && name->is_string() && *name == st.name)
-                setting = &st;
-        if (setting == nullptr) {
-            senderror(res, 400, "\"name\" must be hashsize, book or dbmbytes");
-            return;
-        }
-        if (value == body.end() || !value->is_number_integer() || value->get<long>() < setting->low ||
-            value->get<long>() > setting->high) {
-            senderror(res, 400,
-                      std::string("\"value\" of ") + setting->name + " must be a whole number from " +
-                          std::to_string(setting->low) + " to " + std::to_string(setting->high));
+        if (!settingcommand(body, &command, &error)) {
+            senderror(res, 400, error);
             return;
         }
         std::string reply;
         bool known = false;
-        Ask a = worker_.command(std::string("set ") + setting->name + " " + std::to_string(value->get<long>()), &reply,
-                                &known);
+        Ask a = worker_.command(command, &reply, &known);
         if (a != Ask::Started) {
             sendask(res, a, 0);
             return;
         }
         if (!known) {
-            senderror(res, 400, std::string("the engine refused ") + setting->name + ": " + reply);
+            senderror(res, 400, "the engine refused " + body["name"].get<std::string>() + ": " + reply);
             return;
         }
         sendjson(res, 200, {{"reply", reply}});

@@ -1,6 +1,7 @@
 #include "serve/engineworker.h"
 
 #include <chrono>
+#include <cstdlib>
 
 double steadyseconds()
 {
@@ -129,7 +130,7 @@ void EngineWorker::handle(const std::string& line)
         answered_.notify_all();
         return;
     }
-    if (!view_.busy || view_.done)
+    if (!view_.busy || view_.done || jobnews(line))
         return;
     // The job's last line: "move M VERDICT", "nomove VERDICT", "done" or
     // "error TEXT", each followed by "| REPORT".
@@ -156,6 +157,27 @@ void EngineWorker::handle(const std::string& line)
     deadline_ = 0;
 }
 
+// What a job says before its search: "uses EVAL THREADS", and for an
+// analysis "book LINE" and "db RESULT" when they know the position.
+bool EngineWorker::jobnews(const std::string& line)
+{
+    if (line.rfind("uses ", 0) == 0) {
+        size_t space = line.find(' ', 5);
+        view_.evalname = line.substr(5, space == std::string::npos ? std::string::npos : space - 5);
+        view_.threads = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+        return true;
+    }
+    if (line.rfind("book ", 0) == 0) {
+        view_.book = line.substr(5);
+        return true;
+    }
+    if (line.rfind("db ", 0) == 0) {
+        view_.db = line.substr(3);
+        return true;
+    }
+    return false;
+}
+
 Ask EngineWorker::startjob(const std::string& kind, const std::string& fen, const std::string& line, double limit,
                            int* job)
 {
@@ -173,6 +195,10 @@ Ask EngineWorker::startjob(const std::string& kind, const std::string& fen, cons
     view_.move.clear();
     view_.verdict.clear();
     view_.error.clear();
+    view_.evalname.clear();
+    view_.threads = 0;
+    view_.book.clear();
+    view_.db.clear();
     deadline_ = limit > 0 ? steadyseconds() + limit : 0;
     watched_ = steadyseconds();
     *job = view_.job;

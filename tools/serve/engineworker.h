@@ -26,7 +26,11 @@ struct WorkerView {
     std::string error;    // why the job gave no answer
     std::string event;    // the last restart, said for the page
     int restarts = 0;
-    std::string name;  // the engine's name
+    std::string name;      // the engine's name
+    std::string evalname;  // the evaluation the job searches with ("net", "classic")
+    int threads = 0;       // and its threads
+    std::string book;      // an analysis: the book's line for the position, "" when the book lacks it
+    std::string db;        // an analysis: the database's win, loss or draw for the mover, "" when it does not know
 };
 
 enum class Ask { Started, Busy, Down, Refused };
@@ -70,6 +74,7 @@ private:
     Ask startjob(const std::string& kind, const std::string& fen, const std::string& line, double limit, int* job);
     void readloop();
     void handle(const std::string& line);
+    bool jobnews(const std::string& line);
     void restart(const std::string& why);
     bool greet(std::string* error);
 };
