@@ -3,83 +3,27 @@
 // data-square and data-piece on the squares, #fen, #moves, #report,
 // #status, #undo, and the ?fen=&play= address.
 import assert from 'node:assert/strict';
-import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {openpage, starttolm, stoptolm} from './harness.mjs';
-
-const SHOTS = process.env.TOLM_SCREENSHOTS;
+import {openpage, starttolm, stoptolm, withbookanddatabase} from './harness.mjs';
+import * as tools from './pagetools.mjs';
 
 let server, base, browser, page;
 
-// The pieces on the board as square -> code, from the squares' attributes.
-async function pieces() {
-  return page.$$eval(
-      '[data-square]',
-      (els) => Object.fromEntries(
-          els.filter((e) => e.dataset.piece).map((e) => [Number(e.dataset.square), e.dataset.piece])));
-}
-
-// A FEN's pieces, ranges and kings read independently of the page.
-function fenpieces(fen) {
-  const out = {};
-  for (const field of fen.split(':').slice(1)) {
-    const side = field[0] === 'W' ? 'w' : 'b';
-    for (let item of field.slice(1).split(',').filter(Boolean)) {
-      const king = item.startsWith('K');
-      if (king)
-        item = item.slice(1);
-      const [a, b] = item.split('-').map(Number);
-      for (let s = a; s <= (b || a); s++) out[s] = king ? side.toUpperCase() : side;
-    }
-  }
-  return out;
-}
-
-const text = (selector) => page.locator(selector).innerText();
-const moves = () => page.$$eval('#moves > *', (els) => els.map((e) => e.textContent));
-
-async function click(...squares) {
-  for (const s of squares) await page.click(`[data-square="${s}"]`);
-}
-
-// Makes a move by clicking its squares, and waits for the list to take it.
-async function play(...squares) {
-  const n = (await moves()).length;
-  await click(...squares);
-  await movecount(n + 1);
-}
-
-// Waits until the move list has n moves.
-async function movecount(n, timeout = 15000) {
-  try {
-    await page.waitForFunction((n) => document.querySelectorAll('#moves > *').length === n, n, {timeout});
-  } catch (e) {
-    throw new Error(
-        `no ${n} moves: the list holds ${JSON.stringify(await moves())}, the status says ` +
-        `'${await text('#status')}', the report '${await text('#report')}'`);
-  }
-}
-
-// Waits until the status line says what pattern matches.
-async function statussays(pattern) {
-  try {
-    await page.waitForFunction(
-        (source) => new RegExp(source).test(document.getElementById('status').textContent), pattern.source,
-        {timeout: 10000});
-  } catch (e) {
-    throw new Error(`the status says '${await text('#status')}', not ${pattern}`);
-  }
-}
-
-async function open(address) {
-  await page.goto(base + address);
-  await page.waitForFunction(() => document.getElementById('fen').textContent.includes(':'));
-}
+const fenpieces = tools.fenpieces;
+const pieces = () => tools.pieces(page);
+const text = (selector) => tools.text(page, selector);
+const moves = () => tools.moves(page);
+const click = (...squares) => tools.click(page, ...squares);
+const play = (...squares) => tools.play(page, ...squares);
+const movecount = (n, timeout) => tools.movecount(page, n, timeout);
+const statussays = (pattern) => tools.statussays(page, pattern);
+const open = (address) => tools.open(page, base, address);
 
 before(async () => {
-  server =
-      await starttolm('tolm-serve-browser', ['serve', '--port', '0'], /open (http:\/\/127\.0\.0\.1:\d+)\//, 'stdout');
+  server = await starttolm(
+      'tolm-serve-browser', ['serve', '--port', '0'], /open (http:\/\/127\.0\.0\.1:\d+)\//, 'stdout',
+      withbookanddatabase);
   base = server.base;
   ({browser, page} = await openpage({width: 1100, height: 820}));
 });
@@ -211,7 +155,7 @@ test('a game saved as PDN and loaded back', async () => {
   await page.click('#new');
   await movecount(0);
   await page.fill('#pdn', pdn);
-  await page.click('#load-pdn');
+  await page.click('#pdn-load');
   await movecount(2);
   assert.deepEqual(await moves(), ['9-13', '22-17']);
   assert.equal(await text('#fen'), fen);
@@ -237,31 +181,19 @@ test('a three-move opening by its number, and the end of a game announced', asyn
   assert.equal((await moves()).length, 1);
 });
 
-test('the analysis line appears and keeps running until stopped', async () => {
+test('the analysis shows the value, depth and line, and keeps running until stopped', async () => {
   await open('/?play=none');
+  await play(11, 15);
   await page.click('#analyse');
   await page.waitForFunction(
-      () => /depth \d+/.test(document.getElementById('analysis').textContent), null, {timeout: 15000});
-  const first = await text('#analysis');
-  assert.match(first, /value -?\d+ +depth \d+ +\d+-\d+/);
+      () => /depth \d+/.test(document.getElementById('search-line').textContent) &&
+          document.querySelectorAll('#pv .pvmove').length > 0,
+      null, {timeout: 15000});
+  assert.match(await text('#eval-number'), /^[+\u2212]?\d+\.\d\d$/);
+  assert.notEqual(await page.getAttribute('#evalbar', 'data-value'), null);
+  const first = await text('#search-line');
   await page.waitForFunction(
-      (first) => document.getElementById('analysis').textContent !== first, first, {timeout: 15000});
+      (first) => document.getElementById('search-line').textContent !== first, first, {timeout: 15000});
   await page.click('#analyse');
   await page.waitForFunction(async () => !(await (await fetch('/api/engine')).json()).busy, null, {timeout: 15000});
-});
-
-test('a screenshot of the board', async () => {
-  await open('/?play=none');
-  await page.check('#numbers');
-  await play(11, 15);
-  await play(23, 19);
-  await play(8, 11);
-  await page.click('#analyse');
-  await page.waitForFunction(
-      () => /depth \d+/.test(document.getElementById('analysis').textContent), null, {timeout: 15000});
-  await page.click('#analyse');
-  if (SHOTS) {
-    await page.locator('#board-frame').screenshot({path: join(SHOTS, 'serve-board.png')});
-    await page.screenshot({path: join(SHOTS, 'serve-page.png')});
-  }
 });

@@ -1,25 +1,48 @@
 // The page of tolm serve. The server decides every rule: this script only
 // draws what it answers, sends what the person clicks, and asks the engine.
+//
+// Review and play are apart: moving through the game, loading PDN or
+// reaching its end never starts the engine. It moves by itself only in a
+// game in play (live): after a move of the person's at the end of the game,
+// after "Engine move", and from a new position. Playing on from the middle
+// of a game asks first, and only then drops the moves after it.
 import {api} from './api.js';
-import {drawsquares, fenpieces, squarecell, squaresof} from './board.js';
+import {animatemove, drawsquares, fenpieces, setarrows, squarecell, squaresof} from './board.js';
+import {clockface, enginebudget, flagged, newclock, pressclock, startclock, stopclock, timeleft} from './clock.js';
+import {evalname} from './evaluation.js';
+import {drawmoves} from './movelist.js';
+import {drawpanel} from './panel.js';
+import {loadprefs, saveprefs} from './prefs.js';
+import {movesound} from './sound.js';
 
 const STARTFEN = 'B:W21-32:B1-12';
-// How often the engine's view is asked for: the next request goes out this
-// long after the last answer came.
+// How long after one answer of the engine's view the next is asked for.
 const POLLMS = 150;
+// How often a running clock is redrawn and checked.
+const TICKMS = 100;
 const $ = (id) => document.getElementById(id);
+const other = (side) => (side === 'black' ? 'white' : 'black');
 
 // Everything the page knows, in one place.
 const state = {
+  // The game.
   start: STARTFEN,
-  line: [],       // every move of the game, also those undone
+  line: [],       // every move of the game, also those after the board's position
   cursor: 0,      // how many of them are on the board
   game: null,     // the server's answer for the position on the board
+  live: false,    // a game in play: the engine answers the person's moves
   play: 'black',  // the person's side: black, white or none
-  flipped: false,
-  selected: [],  // the squares clicked so far of the move being made
-  hint: [],      // squares of the capture that must be made
-  setup: null,   // while placing pieces: square -> piece code
+  tags: {},       // the PDN tags of a game loaded from a file
+  pending: null,  // what waits for "Play on": {game} (the person's move) or {engine: true}
+  // The board.
+  prefs: loadprefs(),  // turned (from the player's view), numbers, sound
+  selected: [],        // the squares clicked so far of the move being made
+  hint: [],            // squares of the capture that must be made
+  setup: null,         // while placing pieces: square -> piece code
+  drawn: null,         // the position last drawn: {key, pieces}, to animate a step
+  preview: null,       // the engine's line shown on the board: {fen, line, index}, the line as it was
+  // The engine.
+  view: null,  // its view (/api/engine) of a position: shown while that is on the board
   analysing: false,
   analysed: '',  // the FEN the analysis was last started on
   job: 0,        // the engine's search we wait for
@@ -29,9 +52,78 @@ const state = {
   turnpending: false,  // an engine move is being asked for
   event: '',           // the worker's last news already shown
   started: false,      // the first view has been read (its news is old)
+  settings: null,      // the engine's settings as last read
+  bookmode: 3,         // how the book chooses, when it is on
+  // The clocks.
+  clock: null,   // both sides' time (clock.js), null without a clock
+  flag: '',      // the side whose time ran out
+  ticktimer: 0,  // the clock's next redraw
+  // The rest.
   message: '',
   openings: [],  // the deck's openings, as the server lists them
+  pdntext: '',   // the PDN text last loaded, its games' tags, and the game shown
+  pdngames: [],
+  pdnnumber: 0,
 };
+
+// What follows from the state.
+
+function over() {
+  return !state.game || state.game.over || Boolean(state.flag);
+}
+
+function atend() {
+  return state.cursor === state.line.length;
+}
+
+function enginesside() {
+  return state.play !== 'none' && Boolean(state.game) && state.game.tomove !== state.play;
+}
+
+// The player's side at the bottom: black's men start at the top of the
+// unturned drawing.
+function flipped() {
+  return (state.play === 'black') !== state.prefs.turned;
+}
+
+// The number of the move to be played on the board.
+function movenumber() {
+  const ply = state.cursor + (state.start.trim()[0] === 'W' ? 1 : 0);
+  return Math.floor(ply / 2) + 1;
+}
+
+// The engine's view of the position on the board, if it has one.
+function panelview() {
+  return state.view && state.game && state.view.fen === state.game.fen ? state.view : null;
+}
+
+// The engine's line for the position on the board: the one being shown,
+// held still, else the search's latest.
+function pvline() {
+  if (previewindex() >= 0)
+    return state.preview.line;
+  const view = panelview();
+  return (view && view.info && view.info.pv) || [];
+}
+
+// The move of the engine's line shown on the board, or -1.
+function previewindex() {
+  const p = state.preview;
+  return p && state.game && p.fen === state.game.fen && p.index < p.line.length ? p.index : -1;
+}
+
+function legalmoves() {
+  return state.game && !state.setup ? state.game.legal : [];
+}
+
+function capturedue() {
+  const legal = legalmoves();
+  return legal.length > 0 && legal.every((m) => m.move.includes('x'));
+}
+
+function startswith(path, prefix) {
+  return prefix.every((s, i) => path[i] === s);
+}
 
 function setupfen() {
   const list = (codes) => Object.keys(state.setup)
@@ -43,93 +135,208 @@ function setupfen() {
   return $('setup-side').value + ':W' + list(['w', 'W']) + ':B' + list(['b', 'B']);
 }
 
-function cell(n) {
-  return squarecell(n, state.flipped);
+// Drawing.
+
+// What the board shows: the game's position, or a move of the engine's
+// line: {fen, last: {path, captured}, arrows}.
+function shownposition() {
+  const index = previewindex();
+  const pv = pvline();
+  if (index >= 0) {
+    const next = pv[index + 1];
+    return {
+      fen: pv[index].fen,
+      last: {path: squaresof(pv[index].move), captured: []},
+      arrows: next ? [{path: squaresof(next.move), kind: 'next'}] : [],
+    };
+  }
+  return {
+    fen: state.game ? state.game.fen : '',
+    last: state.game && state.game.last,
+    arrows: pv.length ? [{path: squaresof(pv[0].move), kind: 'best'}] : [],
+  };
 }
 
 function drawboard() {
-  const pieces = state.setup || (state.game ? fenpieces(state.game.fen) : {});
-  const last = state.cursor > 0 && state.game ? squaresof(state.line[state.cursor - 1]) : [];
+  const shown = shownposition();
+  const pieces = state.setup || (shown.fen ? fenpieces(shown.fen) : {});
+  const last = !state.setup && shown.last ? shown.last : {path: [], captured: []};
   const targets = new Set();
   for (const m of legalmoves())
     for (const path of m.paths)
       if (startswith(path, state.selected) && path.length > state.selected.length)
         targets.add(path[state.selected.length]);
+  const must = new Set();
+  if (capturedue() && !state.selected.length && !enginesside() && previewindex() < 0)
+    for (const m of legalmoves()) must.add(m.paths[0][0]);
+  // A step forward from the position drawn last is shown moving, with the
+  // pieces it takes fading where they stood.
+  const key = state.start + '|' + state.line.slice(0, state.cursor).join(' ');
+  const before = state.start + '|' + state.line.slice(0, state.cursor - 1).join(' ');
+  const stepped = !state.setup && previewindex() < 0 && state.cursor > 0 && state.drawn && state.drawn.key === before;
+  const ghosts = {};
+  if (stepped)
+    for (const n of last.captured) ghosts[n] = state.drawn.pieces[n];
   drawsquares($('board'), pieces, {
-    flipped: state.flipped,
-    numbers: $('numbers').checked,
+    flipped: flipped(),
+    numbers: state.prefs.numbers,
     marks: (n) => {
       const classes = [];
-      if (last.includes(n))
+      if (last.path.includes(n))
         classes.push('last');
+      if (last.captured.includes(n))
+        classes.push('captured');
       if (state.selected.includes(n))
         classes.push('selected');
       else if (state.selected.length && targets.has(n))
         classes.push('target');
       if (state.hint.includes(n))
         classes.push('hint');
+      if (must.has(n))
+        classes.push('must');
       return classes;
     },
+    ghosts,
+    arrows: shown.arrows,
     onclick: clicked,
   });
+  if (stepped) {
+    animatemove($('board'), last.path, flipped());
+    if (state.prefs.sound)
+      movesound(last.captured.length > 0);
+  }
+  state.drawn = state.setup || previewindex() >= 0 ? null : {key, pieces};
 }
 
-function startswith(path, prefix) {
-  return prefix.every((s, i) => path[i] === s);
+function drawenginepanel() {
+  const fen = state.game ? state.game.fen : '';
+  drawpanel(panelview(), pvline(), fen, movenumber(), flipped(), previewindex(), pvpicked);
 }
 
-function legalmoves() {
-  return state.game && !state.setup ? state.game.legal : [];
+function drawclocks() {
+  const c = state.clock;
+  for (const side of ['black', 'white']) {
+    const e = $('clock-' + side);
+    e.hidden = !c;
+    if (!c)
+      continue;
+    const left = timeleft(c, side, performance.now());
+    e.textContent = side + ' ' + clockface(left);
+    e.classList.toggle('running', c.running === side);
+    e.classList.toggle('low', left < 10000);
+    e.classList.toggle('flagged', state.flag === side);
+    // Each side's clock on its side of the board.
+    const top = flipped() ? 'white' : 'black';
+    const slot = $(side === top ? 'clock-top' : 'clock-bottom');
+    if (e.parentElement !== slot)
+      slot.appendChild(e);
+  }
 }
 
-// The moves up to the position on the board go in #moves; those undone,
-// which redo plays again, follow in #ahead.
-function drawmoves() {
-  const list = $('moves'), ahead = $('ahead');
-  list.textContent = '';
-  ahead.textContent = '';
-  const startcolour = state.start.trim()[0] === 'W' ? 1 : 0;
-  state.line.forEach((m, i) => {
-    const li = document.createElement('li');
-    const ply = i + startcolour;
-    if (ply % 2 === 0)
-      li.dataset.label = (ply / 2 + 1) + '.';
-    else if (i === 0 || i === state.cursor)
-      li.dataset.label = ((ply + 1) / 2) + '...';
-    li.textContent = m;
-    if (i === state.cursor - 1)
-      li.classList.add('current');
-    li.addEventListener('click', () => goto(i + 1));
-    (i < state.cursor ? list : ahead).appendChild(li);
-  });
-}
-
-function enginesside() {
-  if (state.play === 'none' || !state.game)
-    return false;
-  return state.game.tomove !== state.play;
+function statustext() {
+  if (state.message)
+    return state.message;
+  if (state.setup)
+    return 'Placing pieces: click a square to put the chosen piece there';
+  const index = previewindex();
+  if (index >= 0)
+    return 'The engine\'s line, move ' + (index + 1) + ' of ' + pvline().length + ': ' + pvline()[index].move +
+        ' (Esc or a click on the board: back to the game)';
+  if (!state.game)
+    return '';
+  if (state.flag)
+    return other(state.flag) + ' wins on time';
+  let text = state.game.status;
+  if (state.game.over)
+    return text;
+  if (state.job && state.jobKind === 'move')
+    return text + ' (the engine is thinking)';
+  if (state.play !== 'none' && !enginesside())
+    text += ' (your move)';
+  else if (state.play !== 'none' && !(state.live && atend()))
+    text += ' (the engine\'s side: Engine move lets it play)';
+  if (!atend())
+    text += ' \u00b7 move ' + state.cursor + ' of ' + state.line.length;
+  return text;
 }
 
 function showstatus() {
-  let text = state.message;
-  if (!text && state.setup)
-    text = 'Placing pieces: click a square to put the chosen piece there';
-  if (!text && state.game) {
-    text = state.game.status;
-    if (!state.game.over && state.job && state.jobKind === 'move')
-      text += ' (the engine is thinking)';
-    else if (!state.game.over && state.play !== 'none')
-      text += enginesside() ? '' : ' (your move)';
-  }
-  $('status').textContent = text;
+  $('status').textContent = statustext();
+}
+
+function drawbuttons() {
+  $('undo').disabled = state.cursor === 0;
+  $('redo').disabled = atend();
+  $('move-now').disabled = !(state.job && state.jobKind === 'move');
+  $('engine-move').disabled = over() || Boolean(state.setup);
+}
+
+function drawtags() {
+  const t = state.tags || {};
+  const parts = [];
+  if (t.Event || t.Date)
+    parts.push([t.Event, t.Date].filter(Boolean).join(', '));
+  if (t.Black || t.White)
+    parts.push((t.Black || '?') + ' (black) \u2013 ' + (t.White || '?') + ' (white)');
+  if (t.Result)
+    parts.push(t.Result);
+  $('game-tags').textContent = parts.join(' \u00b7 ');
 }
 
 function render() {
   drawboard();
-  drawmoves();
-  $('fen').textContent = state.setup ? setupfen() : (state.game ? state.game.fen : '');
+  drawmoves(state.start, state.line, state.cursor, goto);
+  $('fen').textContent = state.setup ? setupfen() : state.game ? state.game.fen : '';
+  drawenginepanel();
+  drawclocks();
+  drawtags();
+  drawbuttons();
   showstatus();
 }
+
+// The clocks run for the side to move of a game in play, and only then.
+
+function syncclock() {
+  const c = state.clock;
+  if (!c)
+    return;
+  const want = state.live && !over() && atend() && !state.setup ? state.game.tomove : '';
+  if (c.running !== want) {
+    if (want)
+      startclock(c, want, performance.now());
+    else
+      stopclock(c, performance.now());
+  }
+  if (c.running && !state.ticktimer)
+    state.ticktimer = setTimeout(tick, TICKMS);
+}
+
+function tick() {
+  state.ticktimer = 0;
+  const c = state.clock;
+  if (!c || !c.running)
+    return;
+  const side = flagged(c, performance.now());
+  if (side) {
+    flagfall(side);
+    return;
+  }
+  drawclocks();
+  state.ticktimer = setTimeout(tick, TICKMS);
+}
+
+function flagfall(side) {
+  stopclock(state.clock, performance.now());
+  state.clock.left[side] = 0;
+  state.flag = side;
+  state.message = '';
+  // The engine's move would come too late.
+  if (state.job && state.jobKind === 'move')
+    stopengine();
+  render();
+}
+
+// The game.
 
 // Asks the server for the game as far as the cursor.
 async function refresh() {
@@ -143,12 +350,35 @@ async function refresh() {
   state.start = data.start;
   state.selected = [];
   state.hint = [];
+  syncclock();
   render();
-  engineturn();
   return true;
 }
 
-// Plays a move given as text; the server says whether it is legal.
+// A move made on the board: the server's answer for it (the game after it).
+function applymove(data) {
+  const mover = state.game.tomove;
+  state.line = state.line.slice(0, state.cursor);
+  state.line.push(data.moves[data.moves.length - 1]);
+  state.cursor = state.line.length;
+  state.game = data;
+  state.live = true;
+  state.selected = [];
+  state.hint = [];
+  state.message = '';
+  state.pending = null;
+  $('confirm').hidden = true;
+  $('verdict').textContent = '';
+  if (state.clock && state.clock.running === mover)
+    pressclock(state.clock, mover, performance.now());
+  syncclock();
+  render();
+  engineturn();
+}
+
+// Plays a move given as text; the server says whether it is legal. In the
+// middle of the game the game's own next move steps forward, and another
+// one waits for the person's word.
 async function playmove(text) {
   const {status, data} =
       await api('/api/game', {fen: state.start, moves: state.line.slice(0, state.cursor), move: text});
@@ -161,16 +391,37 @@ async function playmove(text) {
     render();
     return false;
   }
-  state.line = state.line.slice(0, state.cursor);
-  state.line.push(data.moves[data.moves.length - 1]);
-  state.cursor = state.line.length;
-  state.message = '';
-  state.game = data;
-  state.hint = [];
-  $('verdict').textContent = '';
-  render();
-  engineturn();
+  const move = data.moves[data.moves.length - 1];
+  if (!atend() && move === state.line[state.cursor]) {
+    state.cursor++;
+    state.game = data;
+    state.message = '';
+    render();
+    return true;
+  }
+  if (!atend()) {
+    askplayon({game: data}, 'Play ' + move + ' here?');
+    return false;
+  }
+  applymove(data);
   return true;
+}
+
+function askplayon(pending, question) {
+  const after = state.line.length - state.cursor;
+  state.pending = pending;
+  $('confirm-text').textContent = question + ' The ' + (after === 1 ? 'move' : after + ' moves') +
+      ' after this position will be dropped from the game.';
+  $('confirm').hidden = false;
+  render();
+  $('confirm-yes').focus();
+}
+
+function mustcapture() {
+  const legal = legalmoves();
+  state.message = 'a capture must be made: ' + [...new Set(legal.map((m) => m.move))].join(' or ');
+  state.hint = [...new Set(legal.flatMap((m) => m.paths[0]))];
+  render();
 }
 
 function clicked(n) {
@@ -183,16 +434,33 @@ function clicked(n) {
     render();
     return;
   }
-  if (!state.game || state.game.over)
+  if (previewindex() >= 0) {
+    state.preview = null;
+    render();
     return;
-  if (enginesside() || (state.job && state.jobKind === 'move')) {
+  }
+  if (over() || state.pending)
+    return;
+  if (state.job && state.jobKind === 'move') {
     state.message = 'wait for the engine\'s move';
+    showstatus();
+    return;
+  }
+  if (enginesside()) {
+    state.message = 'it is the engine\'s side to move: Engine move lets it play, or choose both sides';
     showstatus();
     return;
   }
   const pieces = fenpieces(state.game.fen);
   const mine = state.game.tomove === 'black' ? ['b', 'B'] : ['w', 'W'];
+  const moves = legalmoves();
   if (state.selected.length <= 1 && mine.includes(pieces[n])) {
+    // A piece that cannot take while a capture is due: the capture is
+    // named before any move is tried.
+    if (capturedue() && !moves.some((m) => m.paths.some((p) => p[0] === n))) {
+      mustcapture();
+      return;
+    }
     state.selected = state.selected[0] === n ? [] : [n];
     state.message = '';
     state.hint = [];
@@ -200,13 +468,16 @@ function clicked(n) {
     return;
   }
   if (!state.selected.length) {
+    if (capturedue()) {
+      mustcapture();
+      return;
+    }
     state.message =
         pieces[n] ? 'that piece is not ' + state.game.tomove + '\'s' : 'click a ' + state.game.tomove + ' piece first';
     showstatus();
     return;
   }
   const path = state.selected.concat([n]);
-  const moves = legalmoves();
   const full = moves.find((m) => m.paths.some((p) => p.length === path.length && startswith(p, path)));
   const longer = moves.some((m) => m.paths.some((p) => p.length > path.length && startswith(p, path)));
   if (longer && !full) {
@@ -222,33 +493,57 @@ function clicked(n) {
   }
   // Not a move: the server says why (a capture must be made, or the step is
   // not legal).
-  const [r1, c1] = cell(path[0]);
-  const [r2, c2] = cell(n);
+  const [r1, c1] = squarecell(path[0], false);
+  const [r2, c2] = squarecell(n, false);
   const step = path.length === 2 && Math.abs(r1 - r2) === 1 && Math.abs(c1 - c2) === 1;
   playmove(step ? path.join('-') : path.join('x'));
 }
 
+// Moving through the game: never a move of the engine's, and a game in
+// play waits (its clocks too) until a move is played again.
 function goto(cursor) {
+  const n = Math.max(0, Math.min(cursor, state.line.length));
+  if (n === state.cursor && !state.pending)
+    return;
   if (state.job && state.jobKind === 'move')
     stopengine();
-  state.cursor = Math.max(0, Math.min(cursor, state.line.length));
+  state.cursor = n;
+  state.live = false;
+  state.pending = null;
+  state.preview = null;
+  $('confirm').hidden = true;
   state.message = '';
   $('verdict').textContent = '';
   refresh();
 }
 
-function newgame(start, line, cursor) {
+// A new game from start (with moves, the board after cursor of them); a
+// game in play unless live is false (a game loaded to be read).
+async function newgame(start, line, cursor, live = true) {
   if (state.job && state.jobKind === 'move')
     stopengine();
   state.start = start;
   state.line = line || [];
   state.cursor = cursor === undefined ? state.line.length : cursor;
+  state.live = live;
   state.setup = null;
   state.message = '';
+  state.pending = null;
+  state.preview = null;
+  state.asked = '';
+  state.tags = {};
+  state.flag = '';
+  const base = Number($('clock-base').value) || 0, increment = Number($('clock-increment').value) || 0;
+  state.clock = live && base > 0 ? newclock(base * 60, Math.max(0, increment)) : null;
+  $('confirm').hidden = true;
   $('setup').setAttribute('aria-pressed', 'false');
+  $('setup').textContent = 'Place pieces';
   $('setup-tools').hidden = true;
   $('verdict').textContent = '';
-  return refresh();
+  const ok = await refresh();
+  if (ok)
+    engineturn();
+  return ok;
 }
 
 // The engine.
@@ -257,9 +552,17 @@ async function stopengine() {
   await api('/api/engine/stop', {});
 }
 
+// The seconds the engine may take for a move: its level's.
+function enginetime() {
+  const c = state.clock;
+  if (c && $('level').value === 'clock')
+    return enginebudget(timeleft(c, state.game.tomove, performance.now()), c.increment);
+  return Number($('time').value) || 1;
+}
+
 async function startjob(kind) {
   const fen = state.game.fen;
-  const body = kind === 'move' ? {fen, seconds: Number($('time').value) || 1} : {fen};
+  const body = kind === 'move' ? {fen, seconds: enginetime()} : {fen};
   const {status, data} = await api(kind === 'move' ? '/api/engine/go' : '/api/engine/analyze', body);
   if (status !== 200) {
     state.message = data.error || 'the engine refused';
@@ -269,12 +572,13 @@ async function startjob(kind) {
   state.job = data.job;
   state.jobKind = kind;
   state.jobFen = fen;
-  showstatus();
+  render();
   return true;
 }
 
+// The engine's reply in a game in play, when it is its side to move.
 async function engineturn() {
-  if (!state.game || state.game.over || state.setup || !enginesside() || state.turnpending)
+  if (!state.live || !atend() || over() || state.setup || !enginesside() || state.turnpending || state.pending)
     return;
   if (state.job)
     return;  // the poll starts it once the running search ends
@@ -284,26 +588,56 @@ async function engineturn() {
 }
 
 function verdicttext(verdict, mover) {
-  const other = mover === 'black' ? 'white' : 'black';
   if (verdict === 'win')
     return 'The engine announces a win for ' + mover;
   if (verdict === 'loss')
-    return 'The engine announces a win for ' + other;
+    return 'The engine announces a win for ' + other(mover);
   if (verdict === 'draw')
     return 'The engine judges the game a draw';
   return '';
 }
 
-function showanalysis(report) {
-  const depth = report.match(/depth (\d+)/);
-  const value = report.match(/value[=<> ]*([+-]?\d+)/);
-  const pv = report.match(/pv (.*)$/);
-  if (!depth && !pv) {
-    $('analysis').textContent = report;
+// The engine's view of the position it searched, when that is on the board:
+// the panel and the arrow follow it live.
+function takeview(data) {
+  if (!state.game || data.fen !== state.game.fen)
     return;
+  const before = pvline()[0];
+  state.view = data;
+  drawenginepanel();
+  const now = pvline()[0];
+  if (previewindex() < 0 && (before && before.move) !== (now && now.move))
+    setarrows($('board'), shownposition().arrows, flipped());
+}
+
+// The engine's own move played: its report stays in the panel, and what
+// its search saw of the position after the move, its line a move shorter.
+function carryview(view, move) {
+  if (!view || !state.game)
+    return;
+  const pv = (view.info && view.info.pv) || [];
+  const info = pv.length && pv[0].move === move ? {...view.info, pv: pv.slice(1)} : null;
+  state.view = {...view, fen: state.game.fen, book: [], db: '', info};
+  render();
+}
+
+async function jobdone(data) {
+  const kind = state.jobKind, fen = state.jobFen;
+  state.job = 0;
+  state.jobKind = '';
+  if (data.error) {
+    state.message = 'The engine gave no answer: ' + data.error;
+  } else if (
+      kind === 'move' && state.game && fen === state.game.fen && atend() && !over() &&
+      ((state.live && enginesside()) || state.asked === fen)) {
+    state.asked = '';
+    const mover = state.game.tomove;
+    const view = panelview();
+    if (data.move && (await playmove(data.move)))
+      carryview(view, data.move);
+    $('verdict').textContent = verdicttext(data.verdict, mover);
   }
-  $('analysis').textContent = 'value ' + (value ? value[1] : '?') + '  depth ' + (depth ? depth[1] : '?') + '  ' +
-      (pv ? pv[1].replace(/\s+/g, ' ').replace(/(\d)- (\d)/g, '$1-$2').trim() : '');
+  render();
 }
 
 // Asks for the engine's view again once this answer has been dealt with,
@@ -330,39 +664,25 @@ async function pollonce() {
   }
   state.started = true;
   if (state.job && data.job === state.job) {
-    if (data.report)
-      $('report').textContent = data.report;
-    if (state.jobKind === 'analyze' && data.report)
-      showanalysis(data.report);
-    if (data.busy && state.jobKind === 'analyze' && (!state.analysing || !state.game || data.fen !== state.game.fen))
+    takeview(data);
+    if (data.busy && state.jobKind === 'analyze' &&
+        (!state.analysing || !state.game || data.fen !== state.game.fen || (state.live && enginesside())))
       stopengine();
-    if (data.done) {
-      const kind = state.jobKind, fen = state.jobFen;
-      state.job = 0;
-      state.jobKind = '';
-      if (data.error) {
-        state.message = 'The engine gave no answer: ' + data.error;
-        showstatus();
-      } else if (kind === 'move' && state.game && fen === state.game.fen && (enginesside() || state.asked === fen)) {
-        state.asked = '';
-        const mover = state.game.tomove;
-        if (data.move && await playmove(data.move))
-          $('verdict').textContent = verdicttext(data.verdict, mover);
-        else if (!data.move)
-          $('verdict').textContent = verdicttext(data.verdict, mover);
-      }
-      showstatus();
-    }
+    if (data.done)
+      await jobdone(data);
   } else if (state.job && data.job > state.job) {
     state.job = 0;
   }
-  if (!state.job && state.analysing && state.game && !state.game.over && state.analysed !== state.game.fen) {
+  if (state.job)
+    return;
+  // The engine's move in a game in play comes before an analysis.
+  if (state.live && enginesside() && atend() && !over()) {
+    engineturn();
+  } else if (state.analysing && state.game && !over() && !state.setup && state.analysed !== state.game.fen) {
     state.analysed = state.game.fen;
     // Busy with another page's search: tried again at the next poll.
     if (!(await startjob('analyze')))
       state.analysed = '';
-  } else if (!state.job) {
-    engineturn();
   }
 }
 
@@ -381,7 +701,15 @@ function undo() {
 }
 
 function redo() {
-  goto(state.cursor + 1);
+  let ahead = state.cursor + 1;
+  // Against the engine, on to the person's own move, as undo went back.
+  if (state.play !== 'none' && ahead < state.line.length) {
+    const startblack = state.start.trim()[0] !== 'W';
+    const tomove = (ahead % 2 === 0) === startblack ? 'black' : 'white';
+    if (tomove !== state.play)
+      ahead++;
+  }
+  goto(ahead);
 }
 
 function newgameclicked() {
@@ -389,24 +717,60 @@ function newgameclicked() {
 }
 
 function flip() {
-  state.flipped = !state.flipped;
+  state.prefs.turned = !state.prefs.turned;
+  saveprefs(state.prefs);
   render();
+}
+
+function numberschanged() {
+  state.prefs.numbers = $('numbers').checked;
+  saveprefs(state.prefs);
+  render();
+}
+
+function soundchanged() {
+  state.prefs.sound = $('sound').checked;
+  saveprefs(state.prefs);
 }
 
 function sidechosen() {
   state.play = $('play').value;
   state.message = '';
-  if (state.play !== 'none' && state.game && state.game.tomove !== state.play)
-    state.flipped = state.play === 'white';
   render();
   engineturn();
 }
 
 async function enginemoveclicked() {
-  if (!state.game || state.game.over || state.job)
+  if (over() || state.job || state.setup)
     return;
+  if (!atend()) {
+    askplayon({engine: true}, 'Let the engine play here?');
+    return;
+  }
   state.asked = state.game.fen;
+  state.live = true;
+  syncclock();
   await startjob('move');
+}
+
+function confirmyes() {
+  const pending = state.pending;
+  if (!pending)
+    return;
+  state.pending = null;
+  $('confirm').hidden = true;
+  state.line = state.line.slice(0, state.cursor);
+  if (pending.engine)
+    enginemoveclicked();
+  else
+    applymove(pending.game);
+}
+
+function confirmno() {
+  state.pending = null;
+  $('confirm').hidden = true;
+  state.message = 'the game is kept as it was';
+  render();
 }
 
 function analyseclicked() {
@@ -415,6 +779,57 @@ function analyseclicked() {
   $('analyse').setAttribute('aria-pressed', String(state.analysing));
   if (!state.analysing && state.jobKind === 'analyze')
     stopengine();
+}
+
+function movenow() {
+  stopengine();
+}
+
+// The engine's line on the board, move i of it; the line stays as it is
+// while it is shown, however the search goes on.
+function pvpicked(i) {
+  const line = pvline();
+  if (!state.game || i < 0 || i >= line.length)
+    return;
+  state.preview = {fen: state.game.fen, line, index: i};
+  render();
+}
+
+function pvback() {
+  const i = previewindex();
+  if (i > 0)
+    pvpicked(i - 1);
+  else
+    pvexit();
+}
+
+function pvnext() {
+  pvpicked(previewindex() + 1);
+}
+
+function pvexit() {
+  state.preview = null;
+  render();
+}
+
+function keypressed(e) {
+  if (e.altKey || e.ctrlKey || e.metaKey || (e.target.closest && e.target.closest('input, textarea, select')))
+    return;
+  const previewing = previewindex() >= 0;
+  const actions = {
+    ArrowLeft: () => (previewing ? pvback() : goto(state.cursor - 1)),
+    ArrowRight: () => (previewing ? pvnext() : goto(state.cursor + 1)),
+    Home: () => goto(0),
+    End: () => goto(state.line.length),
+    f: flip,
+    F: flip,
+    Escape: () => (state.pending ? confirmno() : pvexit()),
+  };
+  const action = actions[e.key];
+  if (!action)
+    return;
+  e.preventDefault();
+  action();
 }
 
 async function copyfen() {
@@ -451,14 +866,11 @@ function openingchosen() {
 function setupclicked() {
   if (state.setup) {
     const fen = setupfen();
-    state.setup = null;
-    $('setup').setAttribute('aria-pressed', 'false');
-    $('setup-tools').hidden = true;
-    $('setup').textContent = 'Place pieces';
-    state.message = '';
     newgame(fen).then((ok) => {
-      if (!ok)
+      if (!ok) {
         state.message = state.message || 'that position cannot be played';
+        showstatus();
+      }
     });
     return;
   }
@@ -468,6 +880,7 @@ function setupclicked() {
   $('setup').textContent = 'Done';
   $('setup-tools').hidden = false;
   state.message = '';
+  syncclock();
   render();
 }
 
@@ -481,6 +894,10 @@ async function savepdn() {
   if (state.play === 'none') {
     players.black = 'Black';
     players.white = 'White';
+  }
+  if (state.tags.Black || state.tags.White) {
+    players.black = state.tags.Black || players.black;
+    players.white = state.tags.White || players.white;
   }
   const {status, data} =
       await api('/api/pdn/save', {fen: state.start, moves: state.line.slice(0, state.cursor), ...players});
@@ -497,14 +914,45 @@ async function savepdn() {
   URL.revokeObjectURL(link.href);
 }
 
-async function loadpdn() {
-  const {status, data} = await api('/api/pdn/load', {pdn: $('pdn').value});
+// The chooser of a text's games, by number with their players and result.
+function drawpdnchooser() {
+  const chooser = $('pdn-game');
+  chooser.textContent = '';
+  state.pdngames.forEach((tags, i) => {
+    const option = document.createElement('option');
+    option.value = i + 1;
+    const players = (tags.Black || '?') + ' \u2013 ' + (tags.White || '?');
+    option.textContent = [(i + 1) + '. ' + players, tags.Result, tags.Event].filter((s) => s && s !== '*').join(', ');
+    chooser.appendChild(option);
+  });
+  chooser.value = String(state.pdnnumber);
+  chooser.hidden = state.pdngames.length < 2;
+}
+
+// Game number of text, to be read from its end backwards: loading never
+// starts the engine.
+async function loadgame(text, number) {
+  const {status, data} = await api('/api/pdn/load', {pdn: text, game: number});
   if (status !== 200) {
     state.message = data.error;
     showstatus();
     return;
   }
-  newgame(data.fen, data.moves);
+  state.pdntext = text;
+  state.pdngames = data.list || [];
+  state.pdnnumber = number;
+  drawpdnchooser();
+  await newgame(data.fen, data.moves, data.moves.length, false);
+  state.tags = data.tags || {};
+  render();
+}
+
+function pdnloadclicked() {
+  loadgame($('pdn').value, 1);
+}
+
+function pdngamechosen() {
+  loadgame(state.pdntext, Number($('pdn-game').value));
 }
 
 async function pdnfilechosen() {
@@ -513,44 +961,76 @@ async function pdnfilechosen() {
     $('pdn').value = await file.text();
 }
 
+// Waits until the engine is free: an analysis of ours is stopped first.
+async function engineidle() {
+  if (state.jobKind === 'analyze')
+    await stopengine();
+  for (let i = 0; i < 100; i++) {
+    const {status, data} = await api('/api/engine');
+    if (status === 200 && !data.busy)
+      return true;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return false;
+}
+
 async function applysettings() {
-  for (const name of ['hashsize', 'book']) {
-    const {status, data} = await api('/api/settings', {name, value: Number($(name).value)});
+  if (state.job && state.jobKind === 'move') {
+    state.message = 'the engine is thinking: apply the settings once it has moved';
+    showstatus();
+    return;
+  }
+  const s = state.settings || {};
+  const wanted = {
+    eval: $('eval').value,
+    threads: Number($('threads').value),
+    hashsize: Number($('hashsize').value),
+    book: $('book').checked ? state.bookmode : 0,
+  };
+  const changed = Object.keys(wanted).filter((name) => String(wanted[name]) !== String(s[name]));
+  if (!changed.length) {
+    state.message = 'the settings are as they were';
+    showstatus();
+    return;
+  }
+  if (!(await engineidle())) {
+    state.message = 'the engine is busy: try again';
+    showstatus();
+    return;
+  }
+  const replies = [];
+  for (const name of changed) {
+    const {status, data} = await api('/api/settings', {name, value: wanted[name]});
     if (status !== 200) {
       state.message = data.error;
       showstatus();
       return;
     }
+    if (data.reply)
+      replies.push(data.reply);
   }
-  state.message = 'settings applied';
+  state.message = replies.length ? replies.join('; ') : 'settings applied';
+  state.analysed = '';
   showstatus();
   loadsettings();
 }
 
-const controls = [
-  ['undo', 'click', undo],
-  ['redo', 'click', redo],
-  ['new', 'click', newgameclicked],
-  ['flip', 'click', flip],
-  ['numbers', 'change', render],
-  ['play', 'change', sidechosen],
-  ['engine-move', 'click', enginemoveclicked],
-  ['move-now', 'click', stopengine],
-  ['analyse', 'click', analyseclicked],
-  ['copy-fen', 'click', copyfen],
-  ['load-fen', 'click', loadfen],
-  ['openings', 'change', openingchosen],
-  ['setup', 'click', setupclicked],
-  ['setup-clear', 'click', setupclear],
-  ['setup-side', 'change', render],
-  ['save-pdn', 'click', savepdn],
-  ['load-pdn', 'click', loadpdn],
-  ['pdn-file', 'change', pdnfilechosen],
-  ['apply-settings', 'click', applysettings],
-];
-
-function wire() {
-  for (const [id, kind, handler] of controls) $(id).addEventListener(kind, handler);
+function drawsettings(data) {
+  state.settings = data;
+  $('eval').value = data.eval === 'net' ? 'net' : 'classic';
+  $('threads').max = data.maxthreads || 1;
+  $('threads').value = data.threads;
+  $('hashsize').value = data.hashsize;
+  $('book').checked = data.book !== '0';
+  if (data.book !== '0')
+    state.bookmode = Number(data.book) || 3;
+  $('dbline').textContent =
+      data.dbpieces ? 'endgame database: up to ' + data.dbpieces + ' pieces' : 'no endgame database';
+  $('bookline').textContent =
+      data.bookslots ? 'opening book: ' + data.bookslots.toLocaleString('en') + ' positions' : 'no opening book';
+  $('dbinfo').textContent = 'Database: ' + data.dbinfo;
+  $('bookinfo').textContent = 'Book: ' + data.bookinfo;
+  $('eval').title = 'in use: ' + evalname(data.eval);
 }
 
 async function loadsettings() {
@@ -559,12 +1039,8 @@ async function loadsettings() {
     setTimeout(loadsettings, 1000);
     return;
   }
-  if (status !== 200)
-    return;
-  $('hashsize').value = data.hashsize;
-  $('book').value = data.book;
-  $('dbinfo').textContent = 'Database: ' + data.dbinfo;
-  $('bookinfo').textContent = 'Book: ' + data.bookinfo;
+  if (status === 200)
+    drawsettings(data);
 }
 
 async function loadopenings() {
@@ -580,6 +1056,50 @@ async function loadopenings() {
   }
 }
 
+const controls = [
+  ['undo', 'click', undo],
+  ['redo', 'click', redo],
+  ['new', 'click', newgameclicked],
+  ['flip', 'click', flip],
+  ['numbers', 'change', numberschanged],
+  ['sound', 'change', soundchanged],
+  ['play', 'change', sidechosen],
+  ['engine-move', 'click', enginemoveclicked],
+  ['move-now', 'click', movenow],
+  ['analyse', 'click', analyseclicked],
+  ['confirm-yes', 'click', confirmyes],
+  ['confirm-no', 'click', confirmno],
+  ['pv-back', 'click', pvback],
+  ['pv-next', 'click', pvnext],
+  ['pv-exit', 'click', pvexit],
+  ['copy-fen', 'click', copyfen],
+  ['load-fen', 'click', loadfen],
+  ['openings', 'change', openingchosen],
+  ['setup', 'click', setupclicked],
+  ['setup-clear', 'click', setupclear],
+  ['setup-side', 'change', render],
+  ['save-pdn', 'click', savepdn],
+  ['pdn-load', 'click', pdnloadclicked],
+  ['pdn-game', 'change', pdngamechosen],
+  ['pdn-file', 'change', pdnfilechosen],
+  ['apply-settings', 'click', applysettings],
+];
+
+// A page closed in the middle of its analysis stops it, so that the next
+// page finds the engine free.
+function leaving() {
+  if (state.jobKind === 'analyze')
+    fetch(
+        '/api/engine/stop',
+        {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}', keepalive: true});
+}
+
+function wire() {
+  for (const [id, kind, handler] of controls) $(id).addEventListener(kind, handler);
+  document.addEventListener('keydown', keypressed);
+  window.addEventListener('pagehide', leaving);
+}
+
 async function main() {
   wire();
   const params = new URLSearchParams(location.search);
@@ -587,18 +1107,15 @@ async function main() {
   if (['black', 'white', 'none'].includes(play))
     state.play = play;
   $('play').value = state.play;
-  state.flipped = state.play === 'white';
+  $('numbers').checked = state.prefs.numbers;
+  $('sound').checked = state.prefs.sound;
   const fen = params.get('fen');
   await loadsettings();
-  if (fen) {
-    state.start = fen;
-    if (!(await refresh())) {
-      state.message = 'the address\'s position cannot be used: ' + state.message;
-      state.start = STARTFEN;
-      await refresh();
-    }
-  } else {
-    await refresh();
+  if (!(await newgame(fen || STARTFEN)) && fen) {
+    const why = 'the address\'s position cannot be used: ' + state.message;
+    await newgame(STARTFEN);
+    state.message = why;
+    showstatus();
   }
   loadopenings();
   poll();
