@@ -409,6 +409,8 @@ test('a screenshot of a game in progress, with the book, the database and the en
       null, {timeout: 20000});
   assert.match(await tools.text(p, '#dbline'), /endgame database: up to \d pieces/);
   assert.match(await tools.text(p, '#bookline'), /opening book: [\d,]+ positions/);
+  // The last move has stopped sliding.
+  await p.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
   if (SHOTS) {
     await p.screenshot({path: join(SHOTS, 'serve-page.png')});
     await p.locator('#board-frame').screenshot({path: join(SHOTS, 'serve-board.png')});

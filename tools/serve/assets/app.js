@@ -40,6 +40,7 @@ const state = {
   hint: [],            // squares of the capture that must be made
   setup: null,         // while placing pieces: square -> piece code
   drawn: null,         // the position last drawn: {key, pieces}, to animate a step
+  drawing: '',         // what the board last drew, so that a redraw of the same leaves a move sliding
   preview: null,       // the engine's line shown on the board: {fen, line, index}, the line as it was
   // The engine.
   view: null,  // its view (/api/engine) of a position: shown while that is on the board
@@ -177,6 +178,12 @@ function drawboard() {
   const ghosts = {};
   if (stepped)
     for (const n of last.captured) ghosts[n] = state.drawn.pieces[n];
+  const drawing = JSON.stringify([pieces, last, state.selected, state.hint, [...must], flipped(), state.prefs.numbers]);
+  if (drawing === state.drawing && !stepped) {
+    setarrows($('board'), shown.arrows, flipped());
+    return;
+  }
+  state.drawing = drawing;
   drawsquares($('board'), pieces, {
     flipped: flipped(),
     numbers: state.prefs.numbers,
@@ -899,8 +906,8 @@ async function savepdn() {
     players.black = state.tags.Black || players.black;
     players.white = state.tags.White || players.white;
   }
-  const {status, data} =
-      await api('/api/pdn/save', {fen: state.start, moves: state.line.slice(0, state.cursor), ...players});
+  // The whole game, also the moves after the position looked at.
+  const {status, data} = await api('/api/pdn/save', {fen: state.start, moves: state.line, ...players});
   if (status !== 200) {
     state.message = data.error;
     showstatus();
