@@ -2,7 +2,11 @@
 // be played, and keeping what it can when a file cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "support/command.h"
@@ -132,4 +136,140 @@ TEST_F(MatchVerb, AFileThatCannotBeWrittenEndsTheMatchAndKeepsItsContent)
         EXPECT_NE(readfile(kept).find(c.kept), std::string::npos) << readfile(kept);
         fs::remove(kept);
     }
+}
+
+// A match's counts file, its PDN and the table it printed say the same in
+// tolm match stats, faults included; and the parts of a schedule (--pairs,
+// each with its --counts) add up there to what their PDN files give, the
+// pairs of the parts' rounds those of the whole match. The engines play
+// first legal moves, one crashing at its 30th move in a process.
+TEST_F(MatchVerb, CountsAndGamesOfMatchesAndTheirPartsAddUpAlike)
+{
+    auto play = [&](const std::string& name, const std::string& more) {
+        CommandResult r =
+            runtolmin(folder, "match " + shellword(MOCK + " first") + " " + shellword(MOCK + " crash 30") +
+                                  " --range 1-12 --maxmoves 60 --time 0.01 --quiet --pdn " + name + ".pdn --log " +
+                                  name + ".log --counts " + name + ".counts " + more);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    };
+    CommandResult whole = play("whole", "");
+    play("one", "--pairs 1-5");
+    play("two", "--pairs 6-11");
+    play("three", "--pairs 12-12");
+    auto stats = [&](const std::string& files) {
+        CommandResult r = runtolmin(folder, "match stats " + files);
+        EXPECT_EQ(r.status, 0) << files << ": " << r.err;
+        return r.out;
+    };
+    std::string table = stats("whole.counts");
+    // The table as the match printed it, below its heading.
+    EXPECT_EQ(table.substr(table.find('\n')), whole.out.substr(whole.out.find('\n'), table.size() - table.find('\n')));
+    EXPECT_EQ(table.substr(0, table.find('\n')), "Mock first against Mock crash: 24 games");
+    EXPECT_NE(table.find("crashes 1"), std::string::npos) << table;
+    EXPECT_EQ(stats("whole.pdn"), table);
+    std::string parts = stats("three.counts one.counts two.counts");
+    EXPECT_EQ(parts.substr(0, parts.find('\n')), "Mock first against Mock crash: 24 games");
+    EXPECT_EQ(stats("two.pdn one.pdn three.pdn"), parts);
+    EXPECT_EQ(stats("one.counts two.pdn three.counts"), parts);
+    std::string rounds;
+    for (const char* name : {"one.pdn", "two.pdn", "three.pdn"}) {
+        std::istringstream lines(readfile(folder + "/" + name));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("[Round ", 0) == 0)
+                rounds += line.substr(8, line.size() - 10) + " ";
+    }
+    std::string expected;
+    for (int r = 1; r <= 24; r++)
+        expected += std::to_string(r) + " ";
+    EXPECT_EQ(rounds, expected);
+    EXPECT_NE(readfile(folder + "/two.counts").find("\nrounds 11 22\n"), std::string::npos);
+
+    // The ratio of the SPRT comes with it; rounds counted twice, files that
+    // are neither, and other engines' games are refused.
+    std::string sprt = stats("--sprt 0 50 0.05 0.05 one.counts two.counts three.counts");
+    EXPECT_NE(sprt.find("  SPRT elo0 0.0 elo1 50.0: LLR "), std::string::npos) << sprt;
+    EXPECT_EQ(stats("--sprt 0 50 0.05 0.05 two.pdn three.pdn one.pdn"), sprt);
+    writefile(folder + "/other.pdn", "[Round \"25\"]\n[Black \"X\"]\n[White \"Y\"]\n[Result \"1-0\"]\n1-0\n");
+    writefile(folder + "/noround.pdn", "[Black \"Mock first\"]\n[White \"Mock crash\"]\n1-0\n");
+    writefile(folder + "/cut.counts", readfile(folder + "/one.counts").substr(0, 60));
+    struct Case {
+        std::string files;
+        const char* reason;
+    } cases[] = {
+        {"one.counts whole.counts", "one.counts and whole.counts both count round 1"},
+        {"one.counts one.pdn", "both count round 1"},
+        {"whole.pdn one.pdn", "the round is there twice"},
+        {"whole.pdn other.pdn", "is between X and Y, not Mock first and Mock crash"},
+        {"whole.counts noround.pdn", "has no round: not a game of tolm match"},
+        {"whole.log", "whole.log: "},
+        {"cut.counts", "cut.counts: not a match counts file"},
+        {"--sprt 5 0 0.05 0.05 whole.pdn", "--sprt takes ELO0 ELO1 ALPHA BETA"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runtolmin(folder, "match stats " + c.files);
+        EXPECT_EQ(r.status, 2) << c.files;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.files << ": " << r.err;
+        EXPECT_EQ(linecount(r.err), 1u) << r.err;
+    }
+}
+
+// --schedule lists the pairs a match would play, numbered as in the whole
+// match, and plays nothing; --pairs takes a part of that list.
+TEST_F(MatchVerb, TheScheduleListsThePairsAndPairsTakesAPart)
+{
+    std::string engines = shellword(MOCK + " first") + " " + shellword(MOCK + " first");
+    CommandResult all = runtolmin(folder, "match " + engines + " --range 2-4 --rounds 2 --schedule");
+    ASSERT_EQ(all.status, 0) << all.err;
+    ASSERT_EQ(linecount(all.out), 6u) << all.out;
+    EXPECT_EQ(all.out.substr(0, 2), "1 ");
+    EXPECT_EQ(all.out.substr(all.out.rfind('\n', all.out.size() - 2) + 1, 2), "6 ");
+    std::istringstream lines(all.out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(names[0], names[3]);
+    EXPECT_NE(names[0], names[1]);
+    CommandResult part = runtolmin(folder, "match " + engines + " --range 2-4 --rounds 2 --pairs 3-5 --schedule");
+    EXPECT_EQ(part.out, "3 " + names[2] + "\n4 " + names[3] + "\n5 " + names[4] + "\n");
+    EXPECT_FALSE(fs::exists(folder + "/match.pdn"));
+    struct Case {
+        const char* pairs;
+        const char* reason;
+    } cases[] = {
+        {"5-7", "--pairs goes past the 6 pairs of the schedule"},
+        {"4-3", "--pairs takes FIRST-LAST, pairs counted from 1, not '4-3'"},
+        {"0-2", "--pairs takes FIRST-LAST"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r =
+            runtolmin(folder, "match " + engines + " --range 2-4 --rounds 2 --schedule --pairs " + c.pairs);
+        EXPECT_EQ(r.status, 2) << c.pairs;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    // A part's games carry their rounds in the whole match.
+    ASSERT_EQ(runtolmin(folder, "match " + engines + " --range 2-4 --rounds 2 --pairs 5-6 --maxmoves 3 --quiet").status,
+              0);
+    std::string pdn = readfile(folder + "/match.pdn");
+    EXPECT_NE(pdn.find("[Round \"9\"]"), std::string::npos);
+    EXPECT_NE(pdn.find("[Round \"12\"]"), std::string::npos);
+    EXPECT_EQ(pdn.find("[Round \"8\"]"), std::string::npos);
+}
+
+// A match stopped before its end (Ctrl-C) writes no counts, so that a part
+// of a longer match cannot pass for played, and an old counts file of that
+// name goes at the start.
+TEST_F(MatchVerb, AMatchStoppedBeforeItsEndWritesNoCounts)
+{
+    writefile(folder + "/part.counts", "an earlier match's\n");
+    std::string command = "cd " + shellword(folder) + " && timeout --preserve-status -s INT 1 " +
+                          shellword(TOLM_COMMAND) + " match " + shellword(MOCK + " first") + " " +
+                          shellword(MOCK + " slow 1 0.2") + " --range 1-4 --time 0.01 --quiet --counts part.counts" +
+                          " >out 2>err";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << readfile(folder + "/err");
+    EXPECT_NE(readfile(folder + "/err").find("stopped before its end: no counts in part.counts"), std::string::npos)
+        << readfile(folder + "/err");
+    EXPECT_FALSE(fs::exists(folder + "/part.counts"));
 }

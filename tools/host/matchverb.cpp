@@ -10,10 +10,13 @@
 #include <random>
 #include <sstream>
 
+#include "files/atomicwrite.h"
+#include "files/fileopen.h"
 #include "host/common.h"
 #include "host/enginelibrary.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
+#include "match/matchcounts.h"
 #include "match/matchrunner.h"
 #include "notation/shown.h"
 #include "serve/matchserver.h"
@@ -174,10 +177,65 @@ void applyengineline(const EngineLine& l, EngineSpec* s)
         s->name = l.name;
 }
 
-// Reads the command line and the openings into o, and the port of the
-// match's page (-1 for none); false with *status set when the verb should
-// not run.
-bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
+// What the command line asks besides the match's own options.
+struct Extras {
+    int serveport = -1;     // the match's page; -1: none
+    bool schedule = false;  // list the pairs, play nothing
+    std::string counts;     // where the counts go at the end
+};
+
+// FIRST-LAST, both within low..high, FIRST at most LAST.
+bool readrange(const std::string& text, int low, int high, int* first, int* last)
+{
+    size_t dash = text.find('-');
+    return dash != std::string::npos && readint(text.substr(0, dash), low, high, first) &&
+           readint(text.substr(dash + 1), *first, high, last);
+}
+
+void addsprt(VerbLine& line, std::vector<std::string>* sprt, const std::string& what)
+{
+    line.app.add_option("--sprt", *sprt, what)
+        ->expected(4)
+        ->allow_extra_args(false)
+        ->option_text("ELO0 ELO1 ALPHA BETA");
+}
+
+// The --sprt words into o; false when they are not a test.
+bool readsprt(const std::vector<std::string>& sprt, MatchOptions* o)
+{
+    if (sprt.empty())
+        return true;
+    if (!readnumber(sprt[0], -1000, 1000, &o->elo0) || !readnumber(sprt[1], -1000, 1000, &o->elo1) ||
+        !readnumber(sprt[2], 1e-6, 0.5, &o->alpha) || !readnumber(sprt[3], 1e-6, 0.5, &o->beta) || o->elo0 >= o->elo1)
+        return false;
+    o->sprt = true;
+    return true;
+}
+
+constexpr const char* SPRTWORDS = "--sprt takes ELO0 ELO1 ALPHA BETA, ELO0 below ELO1, ALPHA and BETA in (0, 0.5]";
+
+// --pairs: only those pairs of the schedule, numbered as in the whole match.
+bool pickpairs(const VerbLine& line, bool given, const std::string& pairs, MatchOptions* o, int* status)
+{
+    if (!given)
+        return true;
+    int first = 0, last = 0, total = static_cast<int>(o->openings.size());
+    if (!readrange(pairs, 1, INT_MAX / 2, &first, &last)) {
+        *status = line.refuse("--pairs takes FIRST-LAST, pairs counted from 1, not '" + shown(pairs) + "'");
+        return false;
+    }
+    if (last > total) {
+        *status = line.refuse("--pairs goes past the " + std::to_string(total) + " pairs of the schedule");
+        return false;
+    }
+    o->openings = std::vector<Opening>(o->openings.begin() + (first - 1), o->openings.begin() + last);
+    o->firstround = 2 * first - 1;
+    return true;
+}
+
+// Reads the command line and the openings into o, and what else it asks
+// into extras; false with *status set when the verb should not run.
+bool parse(const Args& args, MatchOptions* options, Extras* extras, int* status)
 {
     VerbLine line("match", "A match between two engines over the openings, each opening played twice with the colours "
                            "reversed, with this command as the arbiter.");
@@ -195,11 +253,23 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
                     "the openings: move lines, FEN lines or a PDN file (default openings/three-move.txt of the "
                     "data folder, else of the source tree)")
         ->type_name("FILE");
-    std::string range, clock;
+    std::string range, clock, pairs;
     std::vector<std::string> sprt;
     int shuffle = -1, maxmoves = o.maxplies / 2;
     line.app.add_option("--range", range, "play only these openings, counted from 1 (default all)")
         ->type_name("FIRST-LAST");
+    line.app
+        .add_option("--pairs", pairs,
+                    "play only these pairs of the schedule (the openings after --range, --shuffle and --rounds), "
+                    "counted from 1, with the rounds they have in the whole match: a part of it for another machine")
+        ->type_name("FIRST-LAST");
+    line.app.add_flag("--schedule", extras->schedule,
+                      "print the pairs the match plays, one a line (number and opening), and play nothing");
+    line.app
+        .add_option("--counts", extras->counts,
+                    "at the end, write the counts (games, pairs, faults) to this file for tolm match stats; only a "
+                    "match that played all its games or was stopped by the SPRT writes it")
+        ->type_name("FILE");
     line.app
         .add_option("--shuffle", shuffle,
                     "play the openings in an order shuffled by this seed (default in their order)")
@@ -227,17 +297,12 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
                     "moves a side before a game is drawn, 0 for no limit (default " + std::to_string(maxmoves) + ")")
         ->check(wholenumber(0, 100000));
     line.app.add_flag("--adjudicate", o.adjudicate, "end a game once the endgame database covers its position");
-    line.app
-        .add_option("--sprt", sprt,
-                    "stop when the sequential test decides between ELO0 and ELO1 at error rates ALPHA and BETA")
-        ->expected(4)
-        ->allow_extra_args(false)
-        ->option_text("ELO0 ELO1 ALPHA BETA");
+    addsprt(line, &sprt, "stop when the sequential test decides between ELO0 and ELO1 at error rates ALPHA and BETA");
     line.app.add_option("--pdn", o.pdnpath, "where the games go (default " + o.pdnpath + ")")->type_name("FILE");
     line.app.add_option("--log", o.logpath, "where the faults and their positions go (default " + o.logpath + ")")
         ->type_name("FILE");
     line.app.add_flag("--quiet", quiet, "no status line on standard error");
-    line.app.add_option("--serve", *serveport, "show the games in play on a page at http://127.0.0.1:PORT/")
+    line.app.add_option("--serve", extras->serveport, "show the games in play on a page at http://127.0.0.1:PORT/")
         ->type_name("PORT")
         ->check(wholenumber(0, 65535));
     std::array<EngineLine, 3> enginelines;  // both, A, B
@@ -256,9 +321,7 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
     o.status = !quiet;
     o.maxplies = 2 * maxmoves;
     if (line.app.count("--range") > 0) {
-        size_t dash = range.find('-');
-        if (dash == std::string::npos || !readint(range.substr(0, dash), 1, 1000000, &first) ||
-            !readint(range.substr(dash + 1), first, 1000000, &last)) {
+        if (!readrange(range, 1, 1000000, &first, &last)) {
             *status = line.refuse("--range takes FIRST-LAST, openings counted from 1, not '" + shown(range) + "'");
             return false;
         }
@@ -274,13 +337,9 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
         if (o.timemargin < 0)
             o.timemargin = 0.1;
     }
-    if (!sprt.empty()) {
-        if (!readnumber(sprt[0], -1000, 1000, &o.elo0) || !readnumber(sprt[1], -1000, 1000, &o.elo1) ||
-            !readnumber(sprt[2], 1e-6, 0.5, &o.alpha) || !readnumber(sprt[3], 1e-6, 0.5, &o.beta) || o.elo0 >= o.elo1) {
-            *status = line.refuse("--sprt takes ELO0 ELO1 ALPHA BETA, ELO0 below ELO1, ALPHA and BETA in (0, 0.5]");
-            return false;
-        }
-        o.sprt = true;
+    if (!readsprt(sprt, &o)) {
+        *status = line.refuse(SPRTWORDS);
+        return false;
     }
     std::string error;
     for (size_t e = 0; e < 2; e++) {
@@ -330,21 +389,51 @@ bool parse(const Args& args, MatchOptions* options, int* serveport, int* status)
     std::vector<Opening> once = o.openings;
     for (int r = 1; r < rounds; r++)
         o.openings.insert(o.openings.end(), once.begin(), once.end());
-    return true;
+    return pickpairs(line, line.app.count("--pairs") > 0, pairs, &o, status);
+}
+
+// The counts file of a match that played its whole schedule, or that the
+// SPRT stopped; a match stopped by a signal writes none.
+int writecounts(const std::string& path, const MatchResult& result, const MatchOptions& o)
+{
+    if (path.empty())
+        return 0;
+    bool whole = result.sprtstopped ||
+                 std::all_of(result.games.begin(), result.games.end(), [](const MatchGame& g) { return g.played; });
+    if (!whole) {
+        std::fprintf(stderr, "tolm match: stopped before its end: no counts in %s\n", path.c_str());
+        return 1;
+    }
+    int last = o.firstround + static_cast<int>(result.games.size()) - 1;
+    std::string text = formatcounts(matchcounts(result, o.firstround, last)), why;
+    if (!writeatomically(path, text.data(), text.size(), &why))
+        return fail(cannot("write", path, why));
+    return 0;
 }
 
 int playmatch(const Args& args)
 {
     MatchOptions o;
     int status;
-    int serveport = -1;
-    if (!parse(args, &o, &serveport, &status))
+    Extras extras;
+    if (!parse(args, &o, &extras, &status))
         return status;
+    if (extras.schedule) {
+        for (size_t i = 0; i < o.openings.size(); i++)
+            std::printf("%d %s\n", (o.firstround + 1) / 2 + static_cast<int>(i), o.openings[i].name.c_str());
+        return 0;
+    }
+    // A counts file from an earlier match must not pass for this one's.
+    std::string why;
+    if (!extras.counts.empty() && !replaceable(extras.counts, &why))
+        return fail(cannot("write", extras.counts, why));
+    std::error_code removed;
+    if (!extras.counts.empty())
+        fs::remove(extras.counts, removed);
     MatchWatch watch;
     MatchServer page;
-    if (serveport >= 0) {
-        std::string why;
-        if (!page.start(serveport, &watch, &why))
+    if (extras.serveport >= 0) {
+        if (!page.start(extras.serveport, &watch, &why))
             return fail(why);
         o.watch = &watch;
         std::fprintf(stderr, "tolm match: the games are shown at http://127.0.0.1:%d/\n", page.port());
@@ -371,6 +460,63 @@ int playmatch(const Args& args)
     std::printf("%s", resulttable(result, o).c_str());
     std::printf("games in %s, faults and their positions in %s\n", shown(o.pdnpath, 200).c_str(),
                 shown(o.logpath, 200).c_str());
+    return writecounts(extras.counts, result, o);
+}
+
+// The PDN of a long match runs to a few hundred megabytes.
+constexpr size_t LARGESTMATCHFILE = 1u << 30;
+
+// Where a file's games lie in the whole match, to refuse counting a round
+// twice.
+struct Rounds {
+    int first, last;
+    std::string path;
+};
+
+int stats(const Args& args)
+{
+    VerbLine line("match stats", "The table of a match played in parts (on the machines of a cluster, say), from "
+                                 "the counts files of tolm match --counts and from match PDN files, playing nothing.");
+    line.app.footer("The games of the PDN files are paired by their rounds, 2k - 1 with 2k, and engine A is Black "
+                    "in the odd rounds, as tolm match writes them. No round may be counted twice.");
+    std::vector<std::string> files, sprt;
+    line.app.add_option("FILE", files, "counts files and PDN files, in any order")->required();
+    addsprt(line, &sprt, "add the sequential test's ratio between ELO0 and ELO1, at error rates ALPHA and BETA");
+    int status;
+    if (!line.read(args, &status))
+        return status;
+    MatchOptions o;
+    if (!readsprt(sprt, &o))
+        return line.refuse(SPRTWORDS);
+    MatchCounts sum, c;
+    std::vector<PdnGame> games;
+    std::vector<Rounds> rounds;
+    std::string text, why;
+    for (const std::string& f : files) {
+        if (!readwholefile(f, LARGESTMATCHFILE, &text, &why))
+            return fail(cannot("read", f, why));
+        std::vector<PdnGame> some;
+        bool counts = text.rfind("tolm match counts", 0) == 0;
+        if (counts ? !readcounts(text, &c, &why) : !parsepdn(text, &some, &why) || !pdncounts(some, &c, &why))
+            return fail(shown(f, 200) + ": " + why);
+        if (counts && !addcounts(&sum, c, &why))
+            return fail(shown(f, 200) + " is " + why);
+        games.insert(games.end(), some.begin(), some.end());
+        if (c.lastround > 0)
+            rounds.push_back({c.firstround, c.lastround, f});
+    }
+    // The PDN files' games together, so that a pair split between two is
+    // still a pair.
+    if (!games.empty() && (!pdncounts(games, &c, &why) || !addcounts(&sum, c, &why)))
+        return fail("the PDN files: " + why);
+    std::sort(rounds.begin(), rounds.end(), [](const Rounds& a, const Rounds& b) { return a.first < b.first; });
+    for (size_t i = 1; i < rounds.size(); i++)
+        if (rounds[i].first <= rounds[i - 1].last)
+            return fail(shown(rounds[i - 1].path, 200) + " and " + shown(rounds[i].path, 200) + " both count round " +
+                        std::to_string(rounds[i].first));
+    long played = sum.games.wins + sum.games.draws + sum.games.losses;
+    std::printf("%s against %s: %ld games\n%s", sum.names[0].c_str(), sum.names[1].c_str(), played,
+                resultcounts(countsresult(sum), o).c_str());
     return 0;
 }
 
@@ -381,6 +527,8 @@ int matchverb(const Args& args)
     // Every file operation of the runner reports its errors; this is the
     // last guard, so that one missed still ends in a line, not an abort.
     try {
+        if (!args.empty() && args[0] == "stats")
+            return stats(Args(args.begin() + 1, args.end()));
         return playmatch(args);
     } catch (const fs::filesystem_error& e) {
         return fail(shown(e.what(), 300));

@@ -85,9 +85,14 @@ std::string statusline(const MatchResult& r, const MatchOptions& o, int total, d
 std::string resulttable(const MatchResult& r, const MatchOptions& o)
 {
     long games = r.counts.wins + r.counts.draws + r.counts.losses;
+    return r.names[0] + " against " + r.names[1] + ": " + std::to_string(games) + " games in " + duration(r.seconds) +
+           (r.sprtstopped ? " (stopped by the SPRT)" : "") + "\n" + resultcounts(r, o);
+}
+
+std::string resultcounts(const MatchResult& r, const MatchOptions& o)
+{
+    long games = r.counts.wins + r.counts.draws + r.counts.losses;
     std::string t;
-    t += r.names[0] + " against " + r.names[1] + ": " + std::to_string(games) + " games in " + duration(r.seconds) +
-         (r.sprtstopped ? " (stopped by the SPRT)" : "") + "\n";
     t += "  wins " + std::to_string(r.counts.wins) + ", draws " + std::to_string(r.counts.draws) + ", losses " +
          std::to_string(r.counts.losses);
     if (games > 0)

@@ -430,7 +430,7 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     size_t total = o.openings.size() * 2;
     result->games.assign(total, MatchGame{});
     for (size_t i = 0; i < total; i++) {
-        result->games[i].round = static_cast<int>(i + 1);
+        result->games[i].round = o.firstround + static_cast<int>(i);
         result->games[i].opening = static_cast<int>(i / 2);
         result->games[i].ablack = i % 2 == 0;
     }

@@ -16,6 +16,7 @@
 struct MatchOptions {
     std::array<EngineSpec, 2> engines;         // A and B
     std::vector<Opening> openings;             // each is played twice
+    int firstround = 1;                        // the first game's round: past 1 in a part of a longer match
     double movetime = 0.1;                     // seconds a move, when there is no clock
     double clockbase = 0, clockincrement = 0;  // a game clock when clockbase > 0
     double timemargin = -1;                    // seconds past the budget or the clock that lose; < 0: off
@@ -77,6 +78,9 @@ void tally(MatchResult* result);
 
 // The end-of-match table.
 std::string resulttable(const MatchResult& result, const MatchOptions& options);
+// The table without its heading: the counts, the pairs, the Elo, the SPRT
+// (when options ask for one) and the faults.
+std::string resultcounts(const MatchResult& result, const MatchOptions& options);
 
 // One status line: games, score, W/D/L, Elo, the SPRT ratio, time left.
 std::string statusline(const MatchResult& result, const MatchOptions& options, int total, double elapsed);
