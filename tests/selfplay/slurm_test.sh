@@ -80,7 +80,7 @@ esac
 before=$(cd "$T/b/sp.bin.parts" && sha256sum part-*.bin)
 run "$T/b/sp.bin" --positions 2500 --wait >again.out 2>&1 || fail "the run given again failed: $(cat again.out)"
 grep -q 'finished already: 1 of 2 parts; 1 submitted' again.out || fail "the run given again: $(cat again.out)"
-grep -q 'parts more' "$T"/b/sp.bin.parts/logs/selfplay-join-* || fail "no second wave of parts"
+grep -q 'parts more' "$T"/b/sp.bin.parts/logs/selfplay-last-* || fail "no second wave of parts"
 same "$T/b/sp.bin" counted.bin
 after=$(cd "$T/b/sp.bin.parts" && sha256sum part-00002.bin)
 grep -qF "$after" <<<"$before" || fail "the part that had finished was played again"
