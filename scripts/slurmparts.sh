@@ -5,10 +5,11 @@
 # The caller sets W (the run's folder, on a file system every node sees;
 # its logs go to W/logs), self (the script, which sbatch copies into each
 # job and starts with --task W BASE or --finish W ATTEMPT), kind (the jobs'
-# names start with it) and the array sbatchargs, and defines partrange N
-# (the part's range into first and last) and partdone N. Each task's log
-# begins "part N: ...". The run's status is in W/status: running, "done:
-# WHAT" or "failed: WHY", and the last job's id in W/lastjob.
+# names start with it), unit (what a part holds: games, pairs) and the array
+# sbatchargs, and defines partrange N (the part's range into first and
+# last) and partdone N. Each task's log begins "part N: ...". The run's
+# status is in W/status: running, "done: WHAT" or "failed: WHY"; the last
+# job's id is in W/lastjob.
 
 # Array indices stay below Slurm's default MaxArraySize: a longer run takes
 # several arrays.
@@ -18,6 +19,17 @@ say() { echo "$kind-slurm: $*" >&2; }
 die() {
     say "$@"
     exit 2
+}
+
+# The comment that heads the script, for --help.
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$1"; }
+
+# The tolm command the jobs run, as an absolute path; sbatch there too.
+findtolm() {
+    local found
+    command -v sbatch >/dev/null || die "no sbatch here"
+    found=$(command -v "$1") || die "no tolm command '$1'"
+    readlink -f "$found"
 }
 
 # The part a task plays: the array's base and its index.
