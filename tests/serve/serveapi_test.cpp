@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -273,6 +274,10 @@ TEST_F(ServeApi, BadRequestsGetAReasonAndChangeNothing)
         {"/api/engine/go", "{\"fen\": \"B:W21-32:B1-12\", \"seconds\": -1}", "application/json", 400, "\"seconds\""},
         {"/api/engine/go", "{\"fen\": \"B:W21-32:B1-12\", \"seconds\": \"1\"}", "application/json", 400, "\"seconds\""},
         {"/api/engine/go", "{\"fen\": \"B:W21-32:B1-12\", \"seconds\": 1e9}", "application/json", 400, "\"seconds\""},
+        // Below the engine's millisecond: it would reach the worker as no
+        // budget at all.
+        {"/api/engine/go", "{\"fen\": \"B:W21-32:B1-12\", \"seconds\": 1e-7}", "application/json", 400, "\"seconds\""},
+        {"/api/engine/go", "{\"fen\": \"B:W21-32:B1-12\", \"seconds\": 0.0009}", "application/json", 400, "from 0.001"},
         {"/api/engine/go", "{\"fen\": \"B:W32:B\", \"seconds\": 1}", "application/json", 400, "no move"},
         {"/api/engine/go", "{\"fen\": \"B:W21-32:B1-12\\nquit\", \"seconds\": 1}", "application/json", 400, "bad FEN"},
         {"/api/engine/analyze", "{\"fen\": \"nonsense\"}", "application/json", 400, "bad FEN"},
@@ -433,6 +438,104 @@ TEST(ServeWorker, ACrashingEngineIsStartedAgainAndThePageTold)
         // The server itself goes on serving.
         EXPECT_EQ(server.post("/api/game", {{"fen", STARTFEN}})->status, 200);
     }
+}
+
+TEST(ServeWorker, AWorkerThatStopsReadingIsRestartedAndHoldsNothingUp)
+{
+    ServeProcess server;
+    ASSERT_TRUE(server.start());
+    pid_t worker = server.workerpid();
+    ASSERT_GT(worker, 0);
+    auto analysis = server.post("/api/engine/analyze", {{"fen", STARTFEN}});
+    ASSERT_EQ(analysis->status, 200);
+    ASSERT_EQ(kill(worker, SIGSTOP), 0);
+    // More stops than the pipe to the worker holds, while the page polls.
+    std::atomic<bool> flooding{true};
+    std::atomic<int> unanswered{0};
+    std::thread poller([&] {
+        httplib::Client c("127.0.0.1", server.port());
+        c.set_read_timeout(5, 0);
+        while (flooding) {
+            auto r = c.Get("/api/engine");
+            if (!r || r->status != 200)
+                unanswered++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // Quickly, from a few clients, so that the pipe fills before the
+    // watchdog's grace is over.
+    std::atomic<int> failed{0};
+    std::vector<std::thread> flooders;
+    for (int t = 0; t < 4; t++)
+        flooders.emplace_back([&] {
+            httplib::Client flood("127.0.0.1", server.port());
+            flood.set_read_timeout(5, 0);
+            for (int i = 0; i < 3500 && failed < 10; i++) {
+                auto r = flood.Post("/api/engine/stop", "{}", "application/json");
+                failed += r && r->status == 200 ? 0 : 1;
+            }
+        });
+    for (std::thread& t : flooders)
+        t.join();
+    EXPECT_EQ(failed, 0) << "stop requests went unanswered";
+    // The watchdog gives the stopped worker its grace, then ends it.
+    json view;
+    auto begin = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - begin < std::chrono::seconds(40)) {
+        view = body(server.get("/api/engine"));
+        if (view.is_object() && view["restarts"] == 1 &&
+            view["event"].get<std::string>().find("was started again") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    flooding = false;
+    poller.join();
+    EXPECT_EQ(unanswered, 0) << "the page's polls were held up";
+    ASSERT_EQ(view["restarts"], 1) << view;
+    EXPECT_NE(view["event"].get<std::string>().find("stopped answering"), std::string::npos) << view;
+    EXPECT_EQ(view["done"], true);
+    EXPECT_NE(kill(worker, 0), 0) << "the stopped worker is gone";
+    auto go = server.post("/api/engine/go", {{"fen", STARTFEN}, {"seconds", 0.1}});
+    ASSERT_EQ(go->status, 200) << go->body;
+    EXPECT_NE(server.waitdone(body(go)["job"], 20)["move"], "");
+}
+
+TEST(ServeWorker, EachSettingsRequestGetsItsOwnReplies)
+{
+    ServeProcess server;
+    ASSERT_TRUE(server.start());
+    constexpr int CLIENTS = 8, ROUNDS = 12;
+    std::vector<std::string> faults[CLIENTS];
+    std::vector<std::thread> clients;
+    for (int c = 0; c < CLIENTS; c++)
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server.port());
+            client.set_read_timeout(30, 0);
+            auto digits = [](const json& v) {
+                return v.is_string() && !v.get<std::string>().empty() &&
+                       v.get<std::string>().find_first_not_of("0123456789") == std::string::npos;
+            };
+            for (int round = 0; round < ROUNDS; round++) {
+                int size = 1 + (c + round) % 8;
+                auto set = client.Post("/api/settings", json{{"name", "hashsize"}, {"value", size}}.dump(),
+                                       "application/json");
+                if (!set || set->status != 200 || body(set)["reply"] != "hash size set to " + std::to_string(size))
+                    faults[c].push_back("set " + std::to_string(size) + ": " + (set ? set->body : "no answer"));
+                auto get = client.Get("/api/settings");
+                json b = body(get);
+                bool good = get && get->status == 200 && digits(b["hashsize"]) && digits(b["book"]) &&
+                            b["name"].get<std::string>().rfind("Tolm ", 0) == 0 &&
+                            b["dbinfo"].get<std::string>().rfind("Tolm ", 0) != 0 && !digits(b["dbinfo"]) &&
+                            !digits(b["bookinfo"]) && b["bookinfo"] != b["dbinfo"];
+                if (!good)
+                    faults[c].push_back("get: " + (get ? get->body : "no answer"));
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    for (int c = 0; c < CLIENTS; c++)
+        for (const std::string& f : faults[c])
+            ADD_FAILURE() << "client " << c << ": " << f;
 }
 
 TEST(ServeWorker, TwoServersOnTwoPortsDoNotInterfere)

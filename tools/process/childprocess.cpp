@@ -49,6 +49,7 @@ void ChildProcess::closepipes()
         close(out_);
     in_ = out_ = -1;
     buffer_.clear();
+    unsent_.clear();
 }
 
 bool ChildProcess::start(const ChildSpawn& spawn, std::string* error)
@@ -141,17 +142,58 @@ bool ChildProcess::send(const std::string& line)
 {
     if (in_ < 0)
         return false;
-    std::string text = line + "\n";
+    // After what was posted and not yet taken.
+    std::string text = unsent_ + line + "\n";
+    unsent_.clear();
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(in_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        // A pipe left without waiting by post: send waits for room.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd fd{in_, POLLOUT, 0};
+            poll(&fd, 1, -1);
+            continue;
+        }
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool ChildProcess::post(const std::string& line)
+{
+    if (in_ < 0)
+        return true;
+    if (unsent_.size() + line.size() + 1 > MAXUNSENT)
+        return false;
+    unsent_ += line + "\n";
+    flush();
+    return true;
+}
+
+void ChildProcess::flush()
+{
+    if (in_ < 0)
+        return;
+    int flags = fcntl(in_, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+        fcntl(in_, F_SETFL, flags | O_NONBLOCK);
+    while (!unsent_.empty()) {
+        ssize_t n = write(in_, unsent_.data(), unsent_.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Full for now; or the child has gone (EPIPE), and the rest
+            // with it.
+            if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+                unsent_.clear();
+            return;
+        }
+        unsent_.erase(0, static_cast<size_t>(n));
+    }
 }
 
 ReadStatus ChildProcess::readline(double seconds, std::string* line)

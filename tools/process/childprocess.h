@@ -18,6 +18,9 @@ struct ChildSpawn {
 
 enum class ReadStatus { Line, Timeout, Closed };
 
+// Posted bytes a child may leave unread before it counts as stuck.
+constexpr size_t MAXUNSENT = 1 << 16;
+
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -32,6 +35,14 @@ public:
 
     // One line to its standard input; false when the child has gone.
     bool send(const std::string& line);
+
+    // The same without waiting, for a caller that must not be held by a
+    // child that stops reading: what the pipe does not take now is kept
+    // and goes with the next post or flush. False, the line dropped, when
+    // the child has left MAXUNSENT bytes unread; a child that has gone
+    // shows as such to readline.
+    bool post(const std::string& line);
+    void flush();
 
     // The next line of its output, waiting at most seconds.
     ReadStatus readline(double seconds, std::string* line);
@@ -48,6 +59,7 @@ private:
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;  // our ends: its stdin, its stdout
     std::string buffer_;
+    std::string unsent_;  // posted lines the pipe has not taken yet
     std::string howended(int status) const;
     bool ended() const;  // it has exited, not yet collected
     void closepipes();

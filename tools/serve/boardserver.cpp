@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include "notation/fen.h"
+#include "serve/guardedserver.h"
 #include "serve/httpguard.h"
 #include "serve/reportinfo.h"
 
@@ -111,6 +112,10 @@ long processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A move search's budget, in seconds.
+constexpr double MINSECONDS = 0.001;
+constexpr double MAXSECONDS = 3600;
+
 // The settings the page may change, with their ranges; threads up to the
 // processors (the engine keeps the count it has for more).
 struct Setting {
@@ -165,12 +170,11 @@ void settingsummary(json* out)
 
 }  // namespace
 
-BoardServer::BoardServer() : http_(std::make_unique<httplib::Server>()) {}
+BoardServer::BoardServer() : http_(std::make_unique<GuardedServer>()) {}
 
 BoardServer::~BoardServer()
 {
     stop();
-    worker_.shutdown();
 }
 
 bool BoardServer::start(const ServeSettings& settings, std::string* error)
@@ -192,11 +196,13 @@ void BoardServer::stop()
 {
     if (http_)
         http_->stop();
+    // Requests waiting on the engine return at once, and the worker ends.
+    worker_.shutdown();
 }
 
 void BoardServer::routes()
 {
-    httplib::Server& s = *http_;
+    GuardedServer& s = *http_;
     guardserver(s, &port_);
     serveassets(s, "/index.html", settings_.assetfolder);
 
@@ -226,9 +232,11 @@ void BoardServer::routes()
         if (!readbody(req, res, &body) || !readfen(body, res, &fen))
             return;
         auto seconds = body.find("seconds");
+        // The engine's clock counts milliseconds: a budget below one would
+        // reach the worker as none at all.
         if (seconds == body.end() || !seconds->is_number() || !std::isfinite(seconds->get<double>()) ||
-            seconds->get<double>() <= 0 || seconds->get<double>() > 3600) {
-            senderror(res, 400, "\"seconds\" must be a number of seconds above 0 and at most 3600");
+            seconds->get<double>() < MINSECONDS || seconds->get<double>() > MAXSECONDS) {
+            senderror(res, 400, "\"seconds\" must be a number of seconds from 0.001 to 3600");
             return;
         }
         ApiAnswer a = gameanswer({{"fen", fen}});

@@ -9,9 +9,7 @@
 #include "serve/boardapi.h"
 #include "serve/engineworker.h"
 
-namespace httplib {
-class Server;
-}
+class GuardedServer;
 
 struct ServeSettings {
     int port = 0;                         // 0: any free port
@@ -32,7 +30,7 @@ public:
     void stop();
 
 private:
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<GuardedServer> http_;
     EngineWorker worker_;
     ServeSettings settings_;
     int port_ = 0;

@@ -1,6 +1,7 @@
 #include "serve/engineworker.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 double steadyseconds()
@@ -19,6 +20,9 @@ constexpr double COMMANDLIMIT = 10.0;
 constexpr double GRACE = 10.0;
 // An analysis whose view nobody has read for this long is stopped.
 constexpr double UNWATCHED = 5.0;
+// A request that finds the worker being started again waits this long for
+// it before it is told to try again.
+constexpr double READYWAIT = 5.0;
 
 }  // namespace
 
@@ -57,30 +61,70 @@ bool EngineWorker::start(const std::vector<std::string>& argv, std::string* erro
     return true;
 }
 
+void EngineWorker::post(const std::string& line)
+{
+    // A pipe full of what the worker has not read: it is stuck, and the
+    // watchdog ends it at once.
+    if (!child_.post(line))
+        deadline_ = steadyseconds();
+}
+
+void EngineWorker::endcall()
+{
+    if (call_ == nullptr)
+        return;
+    call_->done = true;
+    call_ = nullptr;
+    answered_.notify_all();
+}
+
 void EngineWorker::restart(const std::string& why)
 {
-    // Called with the mutex held, from the reader.
+    // Called with the mutex held, from the reader. The new worker greets
+    // the reader like any line: nobody waits here for the engine to load.
     std::string ended = child_.stop();
     view_.restarts++;
-    if (view_.busy && !commandwaiting_) {
+    if (view_.busy && call_ == nullptr) {
         view_.done = true;
         view_.error = why + " (" + ended + ")";
     }
     view_.busy = false;
-    deadline_ = 0;
-    if (commandwaiting_) {
-        commandwaiting_ = false;
-        commanddone_ = true;
-        commandreply_.clear();
-        answered_.notify_all();
-    }
+    endcall();
+    restartwhy_ = why + " (" + ended + ")";
     ChildSpawn spawn;
     spawn.argv = argv_;
     std::string error;
-    if (child_.start(spawn, &error) && greet(&error))
-        view_.event = why + " (" + ended + "); the engine was started again";
-    else
-        view_.event = why + " (" + ended + "); the engine could not be started again: " + error;
+    if (child_.start(spawn, &error)) {
+        greeting_ = true;
+        deadline_ = steadyseconds() + GREETLIMIT;
+        view_.event = restartwhy_ + "; the engine is being started again";
+    } else {
+        deadline_ = 0;
+        view_.event = restartwhy_ + "; the engine could not be started again: " + error;
+    }
+}
+
+void EngineWorker::greeted(const std::string& line)
+{
+    if (line.rfind("ready ", 0) == 0) {
+        view_.name = line.substr(6);
+        view_.event = restartwhy_ + "; the engine was started again";
+    } else if (line.rfind("error ", 0) == 0) {
+        child_.stop();
+        view_.event = restartwhy_ + "; the engine could not be started again: " + line.substr(6);
+    } else {
+        return;
+    }
+    greeting_ = false;
+    deadline_ = 0;
+    answered_.notify_all();
+}
+
+bool EngineWorker::awaitready(std::unique_lock<std::mutex>& lock)
+{
+    if (greeting_)
+        answered_.wait_for(lock, std::chrono::duration<double>(READYWAIT), [&] { return !greeting_ || quitting_; });
+    return ready();
 }
 
 void EngineWorker::readloop()
@@ -90,15 +134,27 @@ void EngineWorker::readloop()
             std::lock_guard<std::mutex> lock(mutex_);
             if (quitting_)
                 return;
+            child_.flush();
             if (deadline_ > 0 && steadyseconds() > deadline_) {
-                restart("the engine stopped answering and its worker was killed");
+                if (greeting_) {
+                    greeting_ = false;
+                    deadline_ = 0;
+                    answered_.notify_all();
+                    view_.event = restartwhy_ + "; the engine could not be started again: it did not start in time (" +
+                                  child_.stop() + ")";
+                } else {
+                    restart("the engine stopped answering and its worker was killed");
+                }
                 continue;
             }
-            if (view_.busy && view_.kind == "analyze" && deadline_ == 0 && steadyseconds() > watched_ + UNWATCHED) {
-                child_.send("stop");
+            if (view_.busy && view_.kind == "analyze" && call_ == nullptr && !stopsent_ &&
+                steadyseconds() > watched_ + UNWATCHED) {
+                post("stop");
+                stopsent_ = true;
                 deadline_ = steadyseconds() + GRACE;
             }
         }
+        // Only this thread starts and ends the worker and reads from it.
         if (!child_.running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
@@ -108,8 +164,12 @@ void EngineWorker::readloop()
         std::lock_guard<std::mutex> lock(mutex_);
         if (quitting_)
             return;
-        if (s == ReadStatus::Line)
+        if (s == ReadStatus::Line && greeting_)
+            greeted(line);
+        else if (s == ReadStatus::Line)
             handle(line);
+        else if (s == ReadStatus::Closed && greeting_)
+            greeted("error the engine's worker ended: " + child_.stop());
         else if (s == ReadStatus::Closed)
             restart("the engine's worker ended");
     }
@@ -122,12 +182,12 @@ void EngineWorker::handle(const std::string& line)
         view_.report = rest(5);
         return;
     }
-    if (line.rfind("reply ", 0) == 0 && commandwaiting_) {
-        commandreply_ = rest(6);
-        commandwaiting_ = false;
-        commanddone_ = true;
+    if (line.rfind("reply ", 0) == 0 && call_ != nullptr) {
+        call_->reply = rest(6);
+        call_->answered = true;
         view_.busy = false;
-        answered_.notify_all();
+        deadline_ = 0;
+        endcall();
         return;
     }
     if (!view_.busy || view_.done || jobnews(line))
@@ -181,11 +241,11 @@ bool EngineWorker::jobnews(const std::string& line)
 Ask EngineWorker::startjob(const std::string& kind, const std::string& fen, const std::string& line, double limit,
                            int* job)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!awaitready(lock))
+        return Ask::Down;
     if (view_.busy)
         return Ask::Busy;
-    if (!child_.running())
-        return Ask::Down;
     view_.job++;
     view_.kind = kind;
     view_.fen = fen;
@@ -199,18 +259,21 @@ Ask EngineWorker::startjob(const std::string& kind, const std::string& fen, cons
     view_.threads = 0;
     view_.book.clear();
     view_.db.clear();
+    stopsent_ = false;
     deadline_ = limit > 0 ? steadyseconds() + limit : 0;
     watched_ = steadyseconds();
     *job = view_.job;
     // A worker gone since the check shows as closed to the reader, which
     // restarts it and ends the job with the reason.
-    child_.send(line);
+    post(line);
     return Ask::Started;
 }
 
 Ask EngineWorker::go(const std::string& fen, double seconds, int* job)
 {
-    return startjob("move", fen, "go " + fen + " " + std::to_string(seconds), seconds * 2 + GRACE, job);
+    char budget[32];
+    std::snprintf(budget, sizeof budget, "%.6f", seconds);
+    return startjob("move", fen, "go " + fen + " " + budget, seconds * 2 + GRACE, job);
 }
 
 Ask EngineWorker::analyze(const std::string& fen, int* job)
@@ -221,9 +284,14 @@ Ask EngineWorker::analyze(const std::string& fen, int* job)
 void EngineWorker::stop()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!view_.busy || commandwaiting_)
+    if (!view_.busy || call_ != nullptr || !ready())
         return;
-    child_.send("stop");
+    // Once a search: a stop asked again changes nothing, and a flood of
+    // them must not fill the pipe of a worker that does not read.
+    if (!stopsent_) {
+        post("stop");
+        stopsent_ = true;
+    }
     if (deadline_ == 0 || deadline_ > steadyseconds() + GRACE)
         deadline_ = steadyseconds() + GRACE;
 }
@@ -231,22 +299,26 @@ void EngineWorker::stop()
 Ask EngineWorker::command(const std::string& text, std::string* reply, bool* known)
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    // The command of another request goes first; it ends within its limit,
+    // by its reply or by the watchdog's restart.
+    double until = steadyseconds() + 2 * COMMANDLIMIT + GREETLIMIT;
+    while (call_ != nullptr && !quitting_)
+        if (answered_.wait_for(lock, std::chrono::duration<double>(until - steadyseconds())) == std::cv_status::timeout)
+            return Ask::Busy;
+    if (!awaitready(lock))
+        return Ask::Down;
     if (view_.busy)
         return Ask::Busy;
-    if (!child_.running())
-        return Ask::Down;
+    Call mine;
+    call_ = &mine;
     view_.busy = true;
-    commandwaiting_ = true;
-    commanddone_ = false;
     deadline_ = steadyseconds() + COMMANDLIMIT;
-    child_.send("command " + text);
-    answered_.wait(lock, [&] { return commanddone_ || quitting_; });
-    deadline_ = 0;
-    if (commandreply_.empty())
+    post("command " + text);
+    answered_.wait(lock, [&] { return mine.done; });
+    if (!mine.answered)
         return Ask::Down;
-    *known = commandreply_[0] == '1';
-    *reply = commandreply_.size() > 2 ? commandreply_.substr(2) : "";
-    commandreply_.clear();
+    *known = mine.reply[0] == '1';
+    *reply = mine.reply.size() > 2 ? mine.reply.substr(2) : "";
     return Ask::Started;
 }
 
@@ -264,13 +336,13 @@ void EngineWorker::shutdown()
         if (quitting_)
             return;
         quitting_ = true;
+        endcall();
         answered_.notify_all();
     }
     if (reader_.joinable())
         reader_.join();
-    if (child_.running()) {
-        child_.send("stop");
-        child_.send("quit");
+    // Callers find quitting_ and leave the child alone: it is ours now. Its
+    // input closed, the worker stops its search and ends.
+    if (child_.running())
         child_.finish(3.0);
-    }
 }

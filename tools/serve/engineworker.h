@@ -48,34 +48,53 @@ public:
     // Raises the play-now flag of the running search.
     void stop();
     // A text command to the engine, answered within a few seconds; known
-    // says whether the engine understood it.
+    // says whether the engine understood it. Commands of several requests
+    // take turns, each caller getting its own reply.
     Ask command(const std::string& text, std::string* reply, bool* known);
 
     // Reading the view keeps an analysis going: one nobody has looked at
     // for a few seconds (its page was closed) is stopped.
     WorkerView view();
-    // Ends the worker and its reader.
+    // Ends the worker and its reader; every call waiting returns, and
+    // later ones find the engine down.
     void shutdown();
 
 private:
+    // One command's caller, waiting for its reply.
+    struct Call {
+        std::string reply;
+        bool done = false;
+        bool answered = false;  // false: the worker went down first
+    };
+
+    // Nothing written to the worker while the mutex is held may wait on it
+    // (ChildProcess::post): a worker that stops reading must not hold the
+    // server, whose watchdog, the reader, needs the mutex to restart it.
     std::mutex mutex_;
     std::condition_variable answered_;
     ChildProcess child_;
     std::vector<std::string> argv_;
     std::thread reader_;
     bool quitting_ = false;
+    bool greeting_ = false;  // started again, not yet ready
+    std::string restartwhy_;
     WorkerView view_;
-    double deadline_ = 0;          // when a silent worker is given up, on the steady clock; 0: never
-    double watched_ = 0;           // when the view was last read
-    bool commandwaiting_ = false;  // a command's reply is due
-    std::string commandreply_;
-    bool commanddone_ = false;
+    double deadline_ = 0;  // when a silent worker is given up, on the steady clock; 0: never
+    double watched_ = 0;   // when the view was last read
+    bool stopsent_ = false;
+    Call* call_ = nullptr;  // the command in flight
 
     Ask startjob(const std::string& kind, const std::string& fen, const std::string& line, double limit, int* job);
+    bool ready() const { return !quitting_ && !greeting_ && child_.running(); }
+    // Ready, after waiting a little for a worker being started again.
+    bool awaitready(std::unique_lock<std::mutex>& lock);
+    void post(const std::string& line);
     void readloop();
     void handle(const std::string& line);
     bool jobnews(const std::string& line);
+    void greeted(const std::string& line);
     void restart(const std::string& why);
+    void endcall();
     bool greet(std::string* error);
 };
 

@@ -5,6 +5,7 @@
 
 #include "serve/assetfolder.h"
 #include "serve/assets.h"
+#include "serve/guardedserver.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void serveassets(httplib::Server& s, const std::string& home, const std::string&
     });
 }
 
-int bindloopback(httplib::Server& s, int port, std::string* error)
+int bindloopback(GuardedServer& s, int port, std::string* error)
 {
     // Not the library's default SO_REUSEPORT, with which a second server
     // on the same port would share its requests instead of failing.
@@ -95,13 +96,17 @@ int bindloopback(httplib::Server& s, int port, std::string* error)
     // Loopback only: the engine is not offered to the network.
     if (port == 0) {
         int bound = s.bind_to_any_port("127.0.0.1");
-        if (bound < 0)
+        if (bound < 0) {
             *error = "cannot listen on 127.0.0.1";
-        return bound < 0 ? -1 : bound;
+            return -1;
+        }
+        s.widenbacklog();
+        return bound;
     }
     if (!s.bind_to_port("127.0.0.1", port)) {
         *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + " (in use?)";
         return -1;
     }
+    s.widenbacklog();
     return port;
 }

@@ -10,6 +10,7 @@
 namespace httplib {
 class Server;
 }
+class GuardedServer;
 
 // The largest request body taken; a game of many hundred moves as PDN fits
 // many times over.
@@ -25,4 +26,4 @@ void serveassets(httplib::Server& server, const std::string& home, const std::st
 
 // Binds 127.0.0.1:port (any free port when 0); the port, or -1 with the
 // reason.
-int bindloopback(httplib::Server& server, int port, std::string* error);
+int bindloopback(GuardedServer& server, int port, std::string* error);

@@ -3,11 +3,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "serve/guardedserver.h"
 #include "serve/httpguard.h"
 
 using nlohmann::json;
 
-MatchServer::MatchServer() : http_(std::make_unique<httplib::Server>()) {}
+MatchServer::MatchServer() : http_(std::make_unique<GuardedServer>()) {}
 
 MatchServer::~MatchServer()
 {
@@ -16,7 +17,7 @@ MatchServer::~MatchServer()
 
 bool MatchServer::start(int port, const MatchWatch* watch, std::string* error)
 {
-    httplib::Server& s = *http_;
+    GuardedServer& s = *http_;
     guardserver(s, &port_);
     serveassets(s, "/match.html");
     s.Get("/api/match", [watch](const httplib::Request&, httplib::Response& res) {

@@ -9,9 +9,7 @@
 
 #include "match/matchwatch.h"
 
-namespace httplib {
-class Server;
-}
+class GuardedServer;
 
 class MatchServer {
 public:
@@ -23,7 +21,7 @@ public:
     void stop();
 
 private:
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<GuardedServer> http_;
     std::thread thread_;
     int port_ = 0;
 };
