@@ -251,6 +251,40 @@ TEST_F(ServeApi, PdnRoundTrips)
     }
 }
 
+TEST_F(ServeApi, WhatPdnSaveWritesPdnLoadReadsBack)
+{
+    // Names the page sends as they are typed or pasted: each is saved and
+    // read back as it was, or refused with the reason; never saved as a
+    // file the server cannot load.
+    const char* values[] = {"Ann\nBob", "Ann\r\nBob",    "x\"]\n[Event \"y", "a\tb",    "quote \" and back\\slash",
+                            "back\\",   "\xc3\x9cmlaut", "bell\x07",         "del\x7f", "]",
+                            ""};
+    for (const char* field : {"black", "white", "event"})
+        for (const char* v : values) {
+            json request = {{"fen", STARTFEN}, {"moves", json{"11-15"}}, {field, v}};
+            auto saved = server->post("/api/pdn/save", request);
+            ASSERT_TRUE(saved);
+            if (saved->status == 400) {
+                EXPECT_NE(body(saved)["error"].get<std::string>().find(std::string("\"") + field + "\""),
+                          std::string::npos)
+                    << body(saved);
+                continue;
+            }
+            ASSERT_EQ(saved->status, 200) << saved->body;
+            auto loaded = server->post("/api/pdn/load", {{"pdn", body(saved)["pdn"]}});
+            ASSERT_EQ(loaded->status, 200) << field << " " << json(v) << ": " << loaded->body;
+            json tags = body(loaded)["tags"];
+            std::string name = field == std::string("black")   ? "Black"
+                               : field == std::string("white") ? "White"
+                                                               : "Event";
+            // An empty event is no tag: the default one is written.
+            if (*v != '\0' || name != "Event") {
+                EXPECT_EQ(tags[name], v) << json(v);
+            }
+            EXPECT_EQ(body(loaded)["moves"], json{"11-15"});
+        }
+}
+
 TEST_F(ServeApi, BadRequestsGetAReasonAndChangeNothing)
 {
     struct Case {

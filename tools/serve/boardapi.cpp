@@ -45,6 +45,20 @@ bool stringfield(const json& request, const char* name, std::string* value, std:
     return true;
 }
 
+// A tag value as PDN keeps it: on one line, so no control characters
+// (the reader ends a value at its line).
+bool tagvalue(const json& request, const char* name, std::string* value, std::string* error)
+{
+    if (!stringfield(request, name, value, error, false))
+        return false;
+    for (char c : *value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            *error = std::string("\"") + name + "\" must not hold a line break or another control character";
+            return false;
+        }
+    return true;
+}
+
 bool readgame(const json& request, RequestGame* game, std::string* error)
 {
     if (!request.is_object()) {
@@ -189,8 +203,8 @@ ApiAnswer pdnsave(const json& request)
     if (!readgame(request, &game, &error))
         return refusal(error);
     std::string black = "Black", white = "White", event;
-    if (!stringfield(request, "black", &black, &error, false) ||
-        !stringfield(request, "white", &white, &error, false) || !stringfield(request, "event", &event, &error, false))
+    if (!tagvalue(request, "black", &black, &error) || !tagvalue(request, "white", &white, &error) ||
+        !tagvalue(request, "event", &event, &error))
         return refusal(error);
     if (!event.empty())
         game.record.tags.settag("Event", event);
