@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "book/book.h"
+#include "interface/commandposition.h"
 #include "interface/initengine.h"
-#include "interface/parseposition.h"
 #include "interface/textbuffer.h"
 
 // The book is read by the start-up, so the answer needs a started engine.
@@ -20,12 +20,8 @@ int booklookupcommand(const char* position, char* text)
 {
     Position p;
     int colour;
-    if (!parsepositionstrict(position, &p, &colour)) {
-        std::snprintf(text, TEXTSIZE, "not a position");
+    if (!commandposition(position, &p, &colour, text))
         return 0;
-    }
-    if (!enginestarted)
-        initengine(text);
     if (booktable == nullptr) {
         std::snprintf(text, TEXTSIZE, "%s", bookstatus);
         return 1;

@@ -10,8 +10,8 @@
 #include "egdb/dbslices.h"
 #include "egdb/refusedfiles.h"
 #include "interface/analyze.h"
+#include "interface/commandposition.h"
 #include "interface/initengine.h"
-#include "interface/parseposition.h"
 #include "interface/textbuffer.h"
 
 namespace {
@@ -71,14 +71,8 @@ int dblookupcommand(const char* position, char* text)
 {
     Position p;
     int colour;
-    // A position read wrongly would be answered for another one: what is
-    // not a FEN is refused.
-    if (!parsepositionstrict(position, &p, &colour)) {
-        std::snprintf(text, TEXTSIZE, "not a position");
+    if (!commandposition(position, &p, &colour, text))
         return 0;
-    }
-    if (!enginestarted)
-        initengine(text);
     const char* answer = "unknown";
     int pieces = __builtin_popcount(p.bm | p.bk | p.wm | p.wk);
     // The database holds no position with a capture on the board: the

@@ -128,7 +128,7 @@ int searchmove(Position* position, int colour, double maxtime, char* str, int* p
     int value = 0;
     bool booked = false;
     // An analysis of a book position asks for the search as well.
-    if (usebook && !(requestflags & TOLM_NOBOOK)) {
+    if (usebook && !(requestflags & TOLM_ANALYSIS)) {
         booked = takebookmove(root, colour, str, &play);
         if (!booked)
             std::snprintf(str, TEXTSIZE, "%X %X not found in book\n", hashkey, hashlock);
@@ -137,7 +137,9 @@ int searchmove(Position* position, int colour, double maxtime, char* str, int* p
     if (!booked) {
         computehashkeys(root);
         setpiececounts(root);
-        int forced = forcedmove(root, colour);
+        // A forced move is played after a short search, but an analysis
+        // wants the value of the position it leads to.
+        int forced = requestflags & TOLM_ANALYSIS ? 0 : forcedmove(root, colour);
         starttime = clockms();
         value = deepen(root, colour, forced, &play);
     }

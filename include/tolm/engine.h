@@ -32,7 +32,7 @@ extern "C" {
 #define TOLM_NEWGAME 1   /* the game record starts afresh */
 #define TOLM_EXACTTIME 2 /* the hard time limit equals the budget */
 #define TOLM_SHORTTIME 4 /* a quarter of the budget, hard limit at 0.6 */
-#define TOLM_NOBOOK 8    /* searched even when the book knows the position */
+#define TOLM_ANALYSIS 8  /* an analysis: a book position or a forced move is searched too */
 
 /* Sizes of the text buffers the host passes. The engine never writes more,
  * NUL included. */

@@ -18,6 +18,7 @@
 #include "interface/enginecommand.h"
 #include "interface/getmove.h"
 #include "interface/initengine.h"
+#include "interface/parseposition.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
 #include "support/positions.h"
@@ -101,7 +102,7 @@ TEST(BookPlay, GetMovePlaysTheBooksMoveAndSearchesWhatTheBookLacks)
     });
 }
 
-TEST(BookPlay, BooklookupNamesTheBooksMovesAndNoBookRequestsSearchThem)
+TEST(BookPlay, BooklookupNamesTheBooksMovesAndAnAnalysisSearchesBookAndForcedPositions)
 {
     inithashkeys();
     std::string file = layout({recordof(startposition(), BLACK, 2, 6, 11)});
@@ -123,14 +124,27 @@ TEST(BookPlay, BooklookupNamesTheBooksMovesAndNoBookRequestsSearchThem)
         c.expect(enginecommand("booklookup B:W21-32:B1-33", reply) == 0 && std::string(reply) == "not a position",
                  std::string("a bad position: ") + reply);
 
-        // A request that asks for no book searches the book's position.
+        // An analysis searches the book's position.
         int board[8][8] = {};
         writeboard(start, board);
         char str[TEXTSIZE] = "";
         int playnow = 0;
-        getmove(board, BLACK, 0.05, str, &playnow, TOLM_NEWGAME | TOLM_NOBOOK);
+        getmove(board, BLACK, 0.05, str, &playnow, TOLM_NEWGAME | TOLM_ANALYSIS);
         c.expect(std::strncmp(str, "depth ", 6) == 0, std::string("a search's report line: ") + str);
         c.expect(islegal(start, BLACK, readcells(board)), "a legal move");
+        // And a forced move (15x22 after 11-15 22-18) is searched beyond
+        // the short search that a move request gives it.
+        Position forced;
+        int colour;
+        c.expect(parsepositionstrict("B:W18,21,23-32:B1-10,12,15", &forced, &colour), "the forced position");
+        for (int flags : {TOLM_NEWGAME, TOLM_NEWGAME | TOLM_ANALYSIS}) {
+            writeboard(forced, board);
+            getmove(board, BLACK, 1.0, str, &playnow, flags);
+            int depth = 0;
+            std::sscanf(str, "depth %d/", &depth);
+            bool deeper = depth > 3;
+            c.expect(deeper == ((flags & TOLM_ANALYSIS) != 0), std::string("the forced move's search: ") + str);
+        }
     });
 }
 

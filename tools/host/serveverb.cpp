@@ -94,7 +94,7 @@ std::string search(const Engine& engine, const std::string& fen, double seconds,
     // Positions come from anywhere in a game (undo, set-up), so each search
     // starts a fresh game record.
     bool ok = enginemove(
-        engine, p, colour, analysis ? TOLM_MAXBUDGET : seconds, TOLM_NEWGAME | (analysis ? TOLM_NOBOOK : 0),
+        engine, p, colour, analysis ? TOLM_MAXBUDGET : seconds, TOLM_NEWGAME | (analysis ? TOLM_ANALYSIS : 0),
         [](const std::string& report) { say("info " + report); }, &reply, &error, playnow);
     if (!ok)
         return "error " + error + " | " + reply.report;
