@@ -1,7 +1,7 @@
 #include "serve/boardserver.h"
 
 #include <cmath>
-#include <regex>
+#include <cstdio>
 #include <thread>
 
 #include <httplib.h>
@@ -116,8 +116,8 @@ long processors()
 constexpr double MINSECONDS = 0.001;
 constexpr double MAXSECONDS = 3600;
 
-// The settings the page may change, with their ranges; threads up to the
-// processors (the engine keeps the count it has for more).
+// The settings the page may change, with their ranges (for threads beyond
+// its processors the engine keeps the count it has, and says so).
 struct Setting {
     const char* name;
     long low, high;
@@ -161,10 +161,10 @@ bool settingcommand(const json& body, std::string* command, std::string* error)
 // (0 without one).
 void settingsummary(json* out)
 {
-    std::smatch m;
     std::string db = (*out)["dbinfo"], book = (*out)["bookinfo"];
-    (*out)["dbpieces"] = std::regex_search(db, m, std::regex(R"(^maxpieces (\d+))")) ? std::stoi(m[1]) : 0;
-    (*out)["bookslots"] = std::regex_search(book, m, std::regex(R"(^book: (\d+) slots)")) ? std::stoi(m[1]) : 0;
+    int pieces = 0, slots = 0;
+    (*out)["dbpieces"] = std::sscanf(db.c_str(), "maxpieces %d", &pieces) == 1 ? pieces : 0;
+    (*out)["bookslots"] = std::sscanf(book.c_str(), "book: %d slots", &slots) == 1 ? slots : 0;
     (*out)["maxthreads"] = processors();
 }
 

@@ -1,6 +1,7 @@
 #include "serve/reportinfo.h"
 
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 
 #include "notation/fen.h"
 #include "notation/notation.h"
@@ -13,8 +14,75 @@ namespace {
 // pieces or moves within the search.
 constexpr int DECIDED = 1900;
 
-// A move as the engine writes it ("18x 9", " 9-13"): its two squares.
-const std::regex MOVETEXT(R"((\d+)\s*([-x])\s*(\d+))");
+// Reads the report's text from a place on: spaces, words, whole numbers.
+struct Reader {
+    const std::string& text;
+    size_t at = 0;
+
+    void spaces()
+    {
+        while (at < text.size() && text[at] == ' ')
+            at++;
+    }
+    bool digit() const { return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); }
+    // A whole number, sign allowed.
+    bool number(long* value)
+    {
+        size_t begin = at;
+        if (at < text.size() && text[at] == '-')
+            at++;
+        if (!digit()) {
+            at = begin;
+            return false;
+        }
+        while (digit())
+            at++;
+        *value = std::strtol(text.c_str() + begin, nullptr, 10);
+        return true;
+    }
+    bool literal(char c)
+    {
+        if (at < text.size() && text[at] == c) {
+            at++;
+            return true;
+        }
+        return false;
+    }
+    // Moves to just after key; false when the text holds none from here.
+    bool find(const std::string& key)
+    {
+        size_t where = text.find(key, at);
+        if (where == std::string::npos)
+            return false;
+        at = where + key.size();
+        return true;
+    }
+    // The next move as the engine writes it ("18x 9", " 9-13") as "18x9";
+    // "" at the end of the text.
+    std::string nextmove()
+    {
+        for (; at < text.size(); at++) {
+            size_t begin = at;
+            long from, to;
+            if (!digit() || !number(&from)) {
+                at = begin;
+                continue;
+            }
+            spaces();
+            char separator = at < text.size() ? text[at] : '\0';
+            if (separator != '-' && separator != 'x') {
+                at--;
+                continue;
+            }
+            at++;
+            spaces();
+            if (!number(&to))
+                return "";
+            return std::to_string(from) + separator + std::to_string(to);
+        }
+        return "";
+    }
+};
 
 // The moves of text from fen, each as {"move", "fen"} with the position
 // after it, until one the position does not have.
@@ -26,9 +94,10 @@ json replay(const std::string& text, const std::string& fen)
     std::string error;
     if (!parsefen(fen, &p, &colour, &error))
         return moves;
-    for (std::sregex_iterator it(text.begin(), text.end(), MOVETEXT), end; it != end; ++it) {
+    Reader r{text};
+    for (std::string move = r.nextmove(); !move.empty(); move = r.nextmove()) {
         std::vector<Move> legal = squareorder(p, colour);
-        int found = findmove(p, colour, legal, (*it)[1].str() + (*it)[2].str() + (*it)[3].str(), &error);
+        int found = findmove(p, colour, legal, move, &error);
         if (found < 0)
             break;
         std::string notation = movenotation(p, colour, legal[found]);
@@ -56,39 +125,42 @@ std::string other(const std::string& fen)
     return whitesign(fen) > 0 ? "black" : "white";
 }
 
-long number(const std::smatch& m, int group)
-{
-    return std::stol(m[group].str());
-}
-
 json searchinfo(const std::string& report, const std::string& fen)
 {
-    static const std::regex depth(R"(^depth (\d+)/)"), value(R"(value([=<>])(-?\d+))"), nodes(R"(nodes (\d+))"),
-        speed(R"((\d+)kN/s)"), eval(R"(eval (\S+))"), pv(R"(pv (.*)$)");
-    std::smatch m;
-    if (!std::regex_search(report, m, depth))
+    // "depth 15/36/18.1  time 0.17s  value=2  nodes 1630197  9858kN/s  db 0%
+    // eval classic  pv 22-17  4- 8 ..."
+    if (report.rfind("depth ", 0) != 0)
         return nullptr;
-    json info = {{"depth", number(m, 1)}};
-    if (std::regex_search(report, m, value)) {
-        long v = number(m, 2);
-        std::string bound = m[1].str();
-        int sign = whitesign(fen);
-        std::string whitebound = bound == "=" || sign > 0 ? bound : bound == "<" ? ">" : "<";
-        info["value"] = v;
-        info["bound"] = bound;
-        info["white"] = sign * v;
-        info["whitebound"] = whitebound;
-        // A bound proves a win only on its own side of the value.
-        bool wins = v > DECIDED && bound != "<", loses = v < -DECIDED && bound != ">";
-        info["decided"] = wins ? mover(fen) + " wins" : loses ? other(fen) + " wins" : "";
+    Reader r{report, 6};
+    long depth;
+    if (!r.number(&depth) || !r.literal('/'))
+        return nullptr;
+    json info = {{"depth", depth}};
+    long v, n;
+    if (r.find(" value") && r.at < report.size()) {
+        char bound = report[r.at++];
+        if ((bound == '=' || bound == '<' || bound == '>') && r.number(&v)) {
+            int sign = whitesign(fen);
+            char whitebound = bound == '=' || sign > 0 ? bound : bound == '<' ? '>' : '<';
+            info["value"] = v;
+            info["bound"] = std::string(1, bound);
+            info["white"] = sign * v;
+            info["whitebound"] = std::string(1, whitebound);
+            // A bound proves a win only on its own side of the value.
+            bool wins = v > DECIDED && bound != '<', loses = v < -DECIDED && bound != '>';
+            info["decided"] = wins ? mover(fen) + " wins" : loses ? other(fen) + " wins" : "";
+        }
     }
-    if (std::regex_search(report, m, nodes))
-        info["nodes"] = std::stoull(m[1].str());
-    if (std::regex_search(report, m, speed))
-        info["speed"] = number(m, 1);
-    if (std::regex_search(report, m, eval))
-        info["eval"] = m[1].str();
-    info["pv"] = std::regex_search(report, m, pv) ? replay(m[1].str(), fen) : json::array();
+    if (r.find(" nodes ") && r.number(&n))
+        info["nodes"] = n;
+    r.spaces();
+    if (r.number(&n) && r.find("kN/s"))
+        info["speed"] = n;
+    if (r.find(" eval ")) {
+        size_t end = report.find(' ', r.at);
+        info["eval"] = report.substr(r.at, end == std::string::npos ? std::string::npos : end - r.at);
+    }
+    info["pv"] = r.find(" pv ") ? replay(report.substr(r.at), fen) : json::array();
     return info;
 }
 
@@ -98,16 +170,25 @@ json bookmoves(const std::string& line, const std::string& fen)
 {
     // "book  11-15 v0 d16   11-16 v-2 d16", or "book move: 11-15 v 0 d 16"
     // when the book knows only the move it plays.
-    static const std::regex entry(R"((\d+\s*[-x]\s*\d+)\s+v\s*(-?\d+)\s+d\s*(-?\d+))");
     json moves = json::array();
     int sign = whitesign(fen);
-    for (std::sregex_iterator it(line.begin(), line.end(), entry), end; it != end; ++it) {
-        json played = replay((*it)[1].str(), fen);
-        if (played.empty())
+    Reader r{line};
+    for (std::string move = r.nextmove(); !move.empty(); move = r.nextmove()) {
+        long v, depth;
+        r.spaces();
+        if (!r.literal('v'))
             continue;
-        long v = std::stol((*it)[2].str());
-        moves.push_back(
-            {{"move", played[0]["move"]}, {"value", v}, {"white", sign * v}, {"depth", std::stol((*it)[3].str())}});
+        r.spaces();
+        if (!r.number(&v))
+            continue;
+        r.spaces();
+        if (!r.literal('d'))
+            continue;
+        r.spaces();
+        json played = replay(move, fen);
+        if (!r.number(&depth) || played.empty())
+            continue;
+        moves.push_back({{"move", played[0]["move"]}, {"value", v}, {"white", sign * v}, {"depth", depth}});
     }
     return moves;
 }
