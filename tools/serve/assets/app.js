@@ -34,6 +34,7 @@ const state = {
   play: 'black',  // the person's side: black, white or none
   tags: {},       // the PDN tags of a game loaded from a file
   pending: null,  // what waits for "Play on": {game} (the person's move) or {engine: true}
+  asking: 0,      // the number of the last request for the game: answers to older ones are late
   // The board.
   prefs: loadprefs(),  // turned (from the player's view), numbers, sound
   selected: [],        // the squares clicked so far of the move being made
@@ -345,9 +346,13 @@ function flagfall(side) {
 
 // The game.
 
-// Asks the server for the game as far as the cursor.
+// Asks the server for the game as far as the cursor; false when it refuses.
+// Of answers that cross (keys pressed fast), only the last request's counts.
 async function refresh() {
+  const ticket = ++state.asking;
   const {status, data} = await api('/api/game', {fen: state.start, moves: state.line.slice(0, state.cursor)});
+  if (ticket !== state.asking)
+    return true;  // a later request speaks for the board
   if (status !== 200) {
     state.message = data.error || 'the server refused the game';
     render();
@@ -387,8 +392,12 @@ function applymove(data) {
 // middle of the game the game's own next move steps forward, and another
 // one waits for the person's word.
 async function playmove(text) {
+  const ticket = ++state.asking;
   const {status, data} =
       await api('/api/game', {fen: state.start, moves: state.line.slice(0, state.cursor), move: text});
+  // The board has moved on meanwhile: the move was for another position.
+  if (ticket !== state.asking)
+    return false;
   state.selected = [];
   if (status !== 200) {
     state.message = data.error || 'the move was refused';
