@@ -18,10 +18,11 @@ CommandResult play(const std::string& options, const std::string& input)
     return runtolm("play --time 0.05 " + options, input);
 }
 
-// A game in folder, whose files the test then reads.
+// A game in folder, whose files the test then reads; the user's data
+// folder, where games go by default, is folder/data.
 CommandResult playin(const std::string& folder, const std::string& options, const std::string& input)
 {
-    return runtolmin(folder, "play --time 0.05 " + options, input);
+    return runtolmin(folder, "play --time 0.05 " + options, input, "XDG_DATA_HOME=" + shellword(folder + "/data"));
 }
 
 std::vector<PdnGame> gamesof(const std::string& path)
@@ -63,6 +64,8 @@ protected:
     void SetUp() override { folder = scratchfolder(); }
     void TearDown() override { std::filesystem::remove_all(folder); }
     std::string file(const std::string& name) const { return folder + "/" + name; }
+    // Where playin keeps a game nobody named a file for.
+    std::string games() const { return folder + "/data/tolm/games.pdn"; }
     std::string folder;
 };
 
@@ -128,6 +131,34 @@ TEST(Play, TheEngineMovesFirstForWhiteAndUndoTakesBackBothMoves)
     EXPECT_EQ(r.status, 0) << r.err;
     // Back at the start: black's seven first moves again.
     EXPECT_NE(r.out.find("legal moves: 9-13 9-14 10-14 10-15 11-15 11-16 12-16\n"), std::string::npos) << r.out;
+
+    // undo N takes back N of the user's moves, as many as there are; a
+    // count that is none is refused and changes nothing. Kings far apart:
+    // no capture comes up.
+    struct Case {
+        const char* input;
+        const char* says;
+        const char* fen;  // the position fen prints last, or its end
+    } cases[] = {
+        {"1-6\n6-1\nundo 2\nfen\n", "", "B:WK32:BK1"},
+        {"1-6\nundo 5\nfen\n", "only 1 of your moves to take back\n", "B:WK32:BK1"},
+        {"1-6\nundo 0\nundo x\nundo 1 2\nfen\n", "undo takes the number of your moves to take back", ":BK6"},
+    };
+    for (const Case& c : cases) {
+        r = play("--black --from 'B:WK32:BK1'", std::string(c.input) + "quit\nno\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.input << r.out;
+        // fen answers after the prompt, on the prompt's line.
+        std::vector<std::string> fens = linesafter(r.out, "(black): ");
+        ASSERT_FALSE(fens.empty()) << r.out;
+        std::string last;
+        for (const std::string& line : fens)
+            if (line.rfind("B:", 0) == 0 || line.rfind("W:", 0) == 0)
+                last = line;
+        EXPECT_TRUE(last.ends_with(c.fen)) << c.input << r.out;
+    }
+    r = play("--black --from 'B:WK32:BK1'", "1-6\nundo 1 2\nquit\nno\n");
+    EXPECT_NE(r.out.find("usage: undo [N]"), std::string::npos) << r.out;
 }
 
 TEST(Play, BadOptionsAreRefused)
@@ -232,36 +263,38 @@ TEST_F(PlayFiles, ALoadedGameSavesBackInItsPlace)
     // Changes to a loaded game never go into its file unasked: new keeps
     // the game in the default file.
     // (The engine's first move before the load is kept there too.)
-    std::filesystem::remove(file("tolm-games.pdn"));
+    std::filesystem::remove(this->games());
     r = playin(folder, "--white", "load club.pdn 2\n28-24\nnew\nquit\nno\n");
     EXPECT_EQ(readfile(file("club.pdn")), text);
-    games = gamesof(file("tolm-games.pdn"));
+    games = gamesof(this->games());
     ASSERT_EQ(games.size(), 2u) << r.out;
     EXPECT_EQ(games[1].tag("Event"), "mine");
 }
 
 // A game with moves is never lost on leaving: quit asks for a file (Enter
-// or the end of input: where it was saved last, else the default file), "no"
-// lets it go; new and load first keep the game they replace the same way.
+// or the end of input: where it was saved last, else the default file in
+// the user's data folder, never the folder tolm runs in), "no" lets it go;
+// new and load first keep the game they replace the same way. Leaving says
+// where the game went.
 TEST_F(PlayFiles, AnUnsavedGameIsKept)
 {
     struct Case {
         const char* input;
-        const char* file;  // where the game is, or "" for nowhere
+        const char* file;  // where the game is: "" for nowhere, "-" for the default file
         size_t games;
         const char* first;  // the first move of the file's last game
     } cases[] = {
-        {"11-15\nquit\n", "tolm-games.pdn", 1, "11-15"},
-        {"11-15\nquit\n\n", "tolm-games.pdn", 1, "11-15"},
-        {"11-15\n", "tolm-games.pdn", 1, "11-15"},  // the input ends without quit
+        {"11-15\nquit\n", "-", 1, "11-15"},
+        {"11-15\nquit\n\n", "-", 1, "11-15"},
+        {"11-15\n", "-", 1, "11-15"},  // the input ends without quit
         {"11-15\nquit\nmine.pdn\n", "mine.pdn", 1, "11-15"},
         {"11-15\nquit\nno\n", "", 0, ""},
-        {"11-15\nnew\n9-14\nquit\n", "tolm-games.pdn", 2, "9-14"},
+        {"11-15\nnew\n9-14\nquit\n", "-", 2, "9-14"},
         // Changed after a save, the game is rewritten where it was saved.
         {"11-15\nsave mine.pdn\nundo\n9-14\nquit\n\n", "mine.pdn", 1, "9-14"},
         {"11-15\nsave mine.pdn\nundo\n9-14\nnew\nquit\n", "mine.pdn", 1, "9-14"},
         // A name that cannot be written falls back to the default file.
-        {"11-15\nquit\nnofolder/x.pdn\n", "tolm-games.pdn", 1, "11-15"},
+        {"11-15\nquit\nnofolder/x.pdn\n", "-", 1, "11-15"},
         {"quit\n", "", 0, ""},  // nothing played
     };
     for (const Case& c : cases) {
@@ -269,16 +302,30 @@ TEST_F(PlayFiles, AnUnsavedGameIsKept)
         std::filesystem::create_directory(folder);
         CommandResult r = playin(folder, "--black", c.input);
         EXPECT_EQ(r.status, 0) << c.input << r.err;
-        size_t files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            files += entry.path().extension() == ".pdn";
-        EXPECT_EQ(files, c.file[0] ? 1u : 0u) << c.input << r.out;
+        bool mine = std::string(c.file) == "mine.pdn", standard = std::string(c.file) == "-";
+        EXPECT_EQ(std::filesystem::exists(file("mine.pdn")), mine) << c.input << r.out;
+        EXPECT_EQ(std::filesystem::exists(games()), standard) << c.input << r.out;
+        EXPECT_FALSE(std::filesystem::exists(file("tolm-games.pdn"))) << c.input;
         if (c.file[0]) {
-            std::vector<PdnGame> games = gamesof(file(c.file));
-            ASSERT_EQ(games.size(), c.games) << c.input;
-            EXPECT_EQ(games.back().moves.at(0), c.first) << c.input;
+            std::string path = standard ? games() : file(c.file);
+            std::vector<PdnGame> kept = gamesof(path);
+            ASSERT_EQ(kept.size(), c.games) << c.input;
+            EXPECT_EQ(kept.back().moves.at(0), c.first) << c.input;
+            EXPECT_NE(r.out.find("game saved to " + (standard ? games() : std::string(c.file)) + "\n"),
+                      std::string::npos)
+                << c.input << r.out;
         }
     }
+}
+
+// Without a home folder there is no user's data folder: the game is kept
+// in the folder tolm runs in, as the last place left.
+TEST_F(PlayFiles, WithoutAHomeTheGameIsKeptHere)
+{
+    CommandResult r = runtolmin(folder, "play --time 0.05", "11-15\nquit\n\n", "env -u HOME -u XDG_DATA_HOME");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("game saved to tolm-games.pdn\n"), std::string::npos) << r.out;
+    EXPECT_EQ(gamesof(file("tolm-games.pdn")).size(), 1u);
 }
 
 // hint names a legal move and plays nothing; a capture cut short is told
@@ -398,9 +445,9 @@ CommandResult breakgame(const std::string& folder, const std::string& lines, con
 {
     // The command alone in the background, so that $! is its own process.
     std::string script =
-        "cd " + shellword(folder) + " && mkfifo in || exit\n" + shellword(TOLM_COMMAND) +
-        " play --time 0.05 <in >out 2>err & pid=$!\nexec 3>" + shellword(folder + "/in") + "; " + "printf " +
-        shellword(lines) + " >&3; " +
+        "cd " + shellword(folder) + " && mkfifo in || exit\nexport XDG_DATA_HOME=" + shellword(folder + "/data") +
+        "\n" + shellword(TOLM_COMMAND) + " play --time 0.05 <in >out 2>err & pid=$!\nexec 3>" +
+        shellword(folder + "/in") + "; " + "printf " + shellword(lines) + " >&3; " +
         // Every line read and the prompt shown again: the game is
         // prepared for a break before each prompt.
         "n=$(printf " + shellword(lines) + " | wc -l); " +
@@ -413,40 +460,45 @@ CommandResult breakgame(const std::string& folder, const std::string& lines, con
 
 }  // namespace
 
-// Stopped by Ctrl-C, a closed terminal or a kill, the game is kept as quit
-// keeps it without asking, and the signal still ends the command.
+// Stopped by Ctrl-C, a closed terminal, a kill or any other signal that
+// would end it from outside, the game is kept as quit keeps it without
+// asking, and the signal still ends the command.
 TEST_F(PlayFiles, ABreakKeepsTheGame)
 {
     struct Case {
         const char* lines;
         const char* signal;
         int status;
-        const char* file;
-        size_t games;
+        const char* file;  // "-": the default file
     } cases[] = {
-        {"11-15\n", "INT", 128 + 2, "tolm-games.pdn", 1},
-        {"11-15\n", "HUP", 128 + 1, "tolm-games.pdn", 1},
-        {"11-15\n", "TERM", 128 + 15, "tolm-games.pdn", 1},
-        {"11-15\n", "QUIT", 128 + 3, "tolm-games.pdn", 1},
+        {"11-15\n", "INT", 128 + 2, "-"},
+        {"11-15\n", "HUP", 128 + 1, "-"},
+        {"11-15\n", "TERM", 128 + 15, "-"},
+        {"11-15\n", "QUIT", 128 + 3, "-"},
+        {"11-15\n", "USR1", 128 + 10, "-"},
+        {"11-15\n", "USR2", 128 + 12, "-"},
+        {"11-15\n", "ALRM", 128 + 14, "-"},
+        {"11-15\n", "VTALRM", 128 + 26, "-"},
         // Saved, then changed: rewritten where it was saved.
-        {"11-15\nsave mine.pdn\nundo\n9-14\n", "INT", 128 + 2, "mine.pdn", 1},
+        {"11-15\nsave mine.pdn\nundo\n9-14\n", "INT", 128 + 2, "mine.pdn"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         CommandResult r = breakgame(folder, c.lines, c.signal);
         EXPECT_EQ(r.status, c.status) << c.lines << c.signal;
-        EXPECT_NE(r.err.find(std::string("the game is kept in ") + c.file), std::string::npos) << r.err;
-        std::vector<PdnGame> games = gamesof(file(c.file));
-        ASSERT_EQ(games.size(), c.games) << c.lines;
-        EXPECT_EQ(games.back().moves.size(), 2u) << c.lines;
+        std::string kept = std::string(c.file) == "-" ? games() : c.file;
+        EXPECT_NE(r.err.find("the game is kept in " + kept), std::string::npos) << c.signal << r.err;
+        std::vector<PdnGame> found = gamesof(std::string(c.file) == "-" ? games() : file(c.file));
+        ASSERT_EQ(found.size(), 1u) << c.lines << c.signal;
+        EXPECT_EQ(found.back().moves.size(), 2u) << c.lines;
     }
     // Nothing played, nothing written.
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     CommandResult r = breakgame(folder, "moves\n", "INT");
     EXPECT_EQ(r.status, 130);
-    EXPECT_FALSE(std::filesystem::exists(file("tolm-games.pdn")));
+    EXPECT_FALSE(std::filesystem::exists(games()));
 }
 
 // Two games stopped or left at once share the default file: the one kept on
@@ -457,10 +509,10 @@ TEST_F(PlayFiles, AGameKeptOnABreakLeavesAnotherGameInTheFileWhole)
     std::string other = "printf '9-14\\n' | " + shellword(TOLM_COMMAND) + " play --time 0.05 >other.out 2>&1";
     CommandResult r = breakgame(folder, "11-15\n", "INT", other);
     EXPECT_EQ(r.status, 130) << r.err;
-    std::vector<PdnGame> games = gamesof(file("tolm-games.pdn"));
-    ASSERT_EQ(games.size(), 2u) << readfile(file("tolm-games.pdn"));
-    EXPECT_EQ(games[0].moves.at(0), "9-14");
-    EXPECT_EQ(games[1].moves.at(0), "11-15");
+    std::vector<PdnGame> kept = gamesof(games());
+    ASSERT_EQ(kept.size(), 2u) << readfile(games());
+    EXPECT_EQ(kept[0].moves.at(0), "9-14");
+    EXPECT_EQ(kept[1].moves.at(0), "11-15");
 }
 
 namespace {
@@ -493,7 +545,7 @@ TEST_F(PlayFiles, AFileThatIsNoFileIsRefusedAndTheGameGoesOn)
     writefile(file("huge.pdn"), empties);
     CommandResult r = inshell(folder, "printf '11-15\\nsave fifo\\nload fifo\\nload /dev/zero\\nload huge.pdn\\n"
                                       "save /dev/null\\nquit\\n\\n' | " +
-                                          tolmplay("") + " >play.out");
+                                          tolmplay("XDG_DATA_HOME=" + shellword(file("data"))) + " >play.out");
     r.out = readfile(file("play.out"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("cannot write fifo: not a regular file"), std::string::npos) << r.out;
@@ -501,42 +553,46 @@ TEST_F(PlayFiles, AFileThatIsNoFileIsRefusedAndTheGameGoesOn)
     EXPECT_NE(r.out.find("cannot read /dev/zero: not a regular file"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" huge.pdn, line 1, column 400001: more than 200000 games"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("cannot write /dev/null: not a regular file"), std::string::npos) << r.out;
-    std::vector<PdnGame> games = gamesof(file("tolm-games.pdn"));
-    ASSERT_EQ(games.size(), 1u);
-    EXPECT_EQ(games[0].moves.size(), 2u);
+    std::vector<PdnGame> kept = gamesof(games());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].moves.size(), 2u);
 }
 
-// On leaving, a game whose folder is gone (or cannot be written) is kept in
-// the user's data folder and said so; when that cannot be written either,
+// On leaving, a game whose file cannot be written (its folder gone) is
+// kept in the default file and said so; when that cannot be written either,
 // the game goes to standard error and the exit status says it was not kept.
 // A standard output closed from the start loses nothing either.
 TEST_F(PlayFiles, AGameThatCannotBeWrittenWhereItBelongsIsKeptElsewhereOrTheExitSaysSo)
 {
-    std::string data = folder + "/data";
-    std::string gone = "mkdir gone && cd gone && rmdir ../gone && ";
-    CommandResult r =
-        inshell(folder, gone + "printf '11-15\\nquit\\n\\n' | " + tolmplay("XDG_DATA_HOME=" + shellword(data)));
+    std::string data = "XDG_DATA_HOME=" + shellword(file("data"));
+    std::filesystem::create_directory(file("sub"));
+    CommandResult r = inshell(folder, "(printf '11-15\\nsave sub/mine.pdn\\n'; "
+                                      "while ! [ -s sub/mine.pdn ]; do sleep 0.1; done; rm -r sub; "
+                                      "printf 'undo\\n9-14\\nquit\\n\\n') | " +
+                                          tolmplay(data));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("game saved to " + data + "/tolm/tolm-games.pdn"), std::string::npos) << r.out;
-    EXPECT_EQ(gamesof(data + "/tolm/tolm-games.pdn").size(), 1u);
+    EXPECT_NE(r.out.find("cannot write sub/mine.pdn: No such file or directory"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("game saved to " + games() + "\n"), std::string::npos) << r.out;
+    ASSERT_EQ(gamesof(games()).size(), 1u);
+    EXPECT_EQ(gamesof(games())[0].moves.at(0), "9-14");
+    std::filesystem::remove(games());
 
-    r = inshell(folder, gone + "printf '11-15\\nquit\\n\\n' | " + tolmplay("XDG_DATA_HOME=/dev/null/x"));
+    r = inshell(folder, "printf '11-15\\nquit\\n\\n' | " + tolmplay("XDG_DATA_HOME=/dev/null/x"));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("the game could not be kept in any file; here it is:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1. 11-15 "), std::string::npos) << r.err;
 
     // The reader of the output gone (SIGPIPE): kept, as on any break.
-    r = inshell(folder, "printf '11-15\\nmoves\\nfen\\n' | " + tolmplay("") + " 2>pipe.err | head -c 1");
-    EXPECT_NE(readfile(file("pipe.err")).find("the game is kept in tolm-games.pdn"), std::string::npos)
+    r = inshell(folder, "printf '11-15\\nmoves\\nfen\\n' | " + tolmplay(data) + " 2>pipe.err | head -c 1");
+    EXPECT_NE(readfile(file("pipe.err")).find("the game is kept in " + games()), std::string::npos)
         << readfile(file("pipe.err"));
-    ASSERT_EQ(gamesof(file("tolm-games.pdn")).size(), 1u);
-    EXPECT_EQ(gamesof(file("tolm-games.pdn"))[0].moves.at(0), "11-15");
-    std::filesystem::remove(file("tolm-games.pdn"));
+    ASSERT_EQ(gamesof(games()).size(), 1u);
+    EXPECT_EQ(gamesof(games())[0].moves.at(0), "11-15");
 
-    std::filesystem::remove_all(data);
-    r = inshell(folder, "printf '11-15\\nmoves\\n' | " + tolmplay("XDG_DATA_HOME=" + shellword(data)) + " >&-");
+    std::filesystem::remove_all(file("data"));
+    r = inshell(folder, "printf '11-15\\nmoves\\n' | " + tolmplay(data) + " >&-");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("standard output is closed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the game is kept in tolm-games.pdn"), std::string::npos) << r.err;
-    EXPECT_EQ(gamesof(file("tolm-games.pdn")).size(), 1u);
+    EXPECT_NE(r.err.find("the game is kept in " + games()), std::string::npos) << r.err;
+    EXPECT_EQ(gamesof(games()).size(), 1u);
 }

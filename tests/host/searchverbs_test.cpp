@@ -136,6 +136,21 @@ TEST(AnalyzeVerb, TakesAPositionFromAPdnFile)
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_NE(r.err.find("not a"), std::string::npos) << bad << ": " << r.err;
     }
+    // A FEN is the FEN even where a file has its name (a file named like
+    // one is ./NAME), for every verb that takes a position and for play.
+    std::filesystem::copy_file(folder + "/g.pdn", folder + "/B:W32:BK1");
+    CommandResult r = runtolmin(folder, "show B:W32:BK1");
+    EXPECT_NE(r.out.find("\nB:W32:BK1\n"), std::string::npos) << r.out;
+    r = runtolmin(folder, "show ./B:W32:BK1");
+    EXPECT_NE(r.out.find("\nB:W17,19,21,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,9,10,11,12,15\n"), std::string::npos)
+        << r.out;
+    r = runtolmin(folder, "play --time 0.05 --from B:W32:BK1", "fen\nquit\n");
+    EXPECT_NE(r.out.find("): B:W32:BK1\n"), std::string::npos) << r.out;
+    r = runtolmin(folder, "show B:W32:BK1 --game 2");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--game and --after take a PDN file, not a FEN (the file of that name is ./B:W32:BK1)"),
+              std::string::npos)
+        << r.err;
     std::filesystem::remove_all(folder);
 }
 

@@ -70,7 +70,11 @@ void onbreak(int signal)
 
 void catchbreaks()
 {
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+    // Every signal whose default is to end the process, but SIGKILL and
+    // those that tell of a fault of the program's own (SIGSEGV and the
+    // like), where nothing may be trusted.
+    const int signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR};
     struct sigaction action = {};
     action.sa_handler = onbreak;
     sigemptyset(&action.sa_mask);

@@ -17,8 +17,10 @@ struct BreakKeep {
     std::string message, fallback, fallbackmessage, lostmessage;
 };
 
-// Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE: the prepared game is
-// written, then the signal ends the command as it would have.
+// Catches every signal that would end the command from outside (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM and the rest): the
+// prepared game is written, then the signal ends the command as it would
+// have.
 void catchbreaks();
 
 void keeponbreak(const BreakKeep& keep);

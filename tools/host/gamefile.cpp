@@ -64,17 +64,31 @@ bool pliesaftermove(const FileGame& game, int movenumber, size_t* plies, std::st
     return true;
 }
 
+bool isfen(const std::string& text)
+{
+    Position p;
+    int colour;
+    std::string why;
+    return parsefen(text, &p, &colour, &why);
+}
+
 bool readsetup(const std::string& text, int game, int after, Position* p, int* colour, std::string* error)
 {
+    // A FEN is a FEN even where a file has its name: a file named like one
+    // is reached as ./NAME.
     std::error_code ec;
-    bool file = std::filesystem::exists(text, ec);
+    bool fen = isfen(text);
+    bool file = !fen && std::filesystem::exists(text, ec);
     if (!file) {
         std::string why;
         if (parsefen(text, p, colour, &why) && game == 1 && after == 0)
             return true;
         bool looksfen = text.find(':') != std::string::npos;
         if (looksfen && (game != 1 || after != 0))
-            *error = "--game and --after take a PDN file, not a FEN";
+            *error =
+                std::string("--game and --after take a PDN file, not a FEN") +
+                (fen && std::filesystem::exists(text, ec) ? " (the file of that name is ./" + shown(text, 200) + ")"
+                                                          : "");
         else if (looksfen)
             *error = why;
         else

@@ -29,7 +29,11 @@ bool loadgame(const std::string& path, int number, FileGame* game, std::string* 
 // when the game has no move N.
 bool pliesaftermove(const FileGame& game, int movenumber, size_t* plies, std::string* error);
 
-// The position text names: a FEN, or a PDN file (when a file of that name
-// exists), whose game number game gives the position at its end, or after
-// move after when after is above 0. after and game other than 1 need a file.
+// Whether text is a FEN.
+bool isfen(const std::string& text);
+
+// The position text names: a FEN, or else a PDN file (when a file of that
+// name exists), whose game number game gives the position at its end, or
+// after move after when after is above 0. after and game other than 1 need
+// a file.
 bool readsetup(const std::string& text, int game, int after, Position* p, int* colour, std::string* error);

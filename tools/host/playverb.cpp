@@ -14,6 +14,7 @@
 
 #include "host/breakkeeper.h"
 #include "host/common.h"
+#include "host/datafolders.h"
 #include "host/datainuse.h"
 #include "host/dbchecks.h"
 #include "host/diagram.h"
@@ -34,9 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where a game nobody named a file for is kept, in the folder tolm was
-// started from.
-constexpr const char* DEFAULTFILE = "tolm-games.pdn";
+// Where a game nobody named a file for is kept: games.pdn in the user's
+// data folder, never in whatever folder tolm was started from (a checkout
+// would get an untracked file). Only without a home folder is it the
+// current folder's tolm-games.pdn.
+std::string defaultfile()
+{
+    std::string folder = userdatafolder();
+    return folder.empty() ? "tolm-games.pdn" : folder + "/games.pdn";
+}
 
 struct Options {
     bool black = false, white = false;
@@ -69,20 +76,6 @@ int terminalwidth()
     if (given && readint(given, 2, 10000, &columns))
         return columns;
     return 80;
-}
-
-// Where a game goes when the file it belongs in cannot be written (its
-// folder deleted or read-only): the user's data folder, as the XDG rules
-// name it. "" when there is none.
-std::string fallbackfile()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::string(data) + "/tolm/" + DEFAULTFILE;
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/tolm/" + DEFAULTFILE;
-    return "";
 }
 
 std::string trimmed(const std::string& s)
@@ -150,13 +143,13 @@ private:
     // asked: the user named the file; only then does a loaded game go back
     // into the file it came from.
     bool save(const std::string& name, bool asked = true);
-    // The game into the fallback file, when its own cannot take it.
+    // The game into the default file, when its own cannot take it.
     bool savetofallback();
     // A break (Ctrl-C) keeps the game as quit would without asking.
     void preparebreak() const;
     // Where a game goes that nobody names a file for: where it was saved
     // last, else the default file (never, unasked, the file it came from).
-    std::string keepname() const { return saved_.path.empty() || !saved_.written ? DEFAULTFILE : saved_.name; }
+    std::string keepname() const { return saved_.path.empty() || !saved_.written ? defaultfile() : saved_.name; }
     void load(const std::string& name, int number);
     void loadinto(const FileGame& g, size_t plies);
     // False when the game could be kept nowhere.
@@ -186,7 +179,7 @@ void Session::help() const
     std::printf("Type a move as 11-15, a capture as 22x15 or by its full path 9x18x27.\n"
                 "  moves          list the legal moves\n"
                 "  hint           the engine's move for you, not played\n"
-                "  undo           take back your last move\n"
+                "  undo [N]       take back your last move (or your last N), and the replies\n"
                 "  new            a new game from the start\n"
                 "  save FILE      write the game to a PDN file (added to a file of other games)\n"
                 "  load FILE [N]  go on from the end of game N (default 1) of a PDN file\n"
@@ -221,6 +214,12 @@ PdnGame Session::record() const
 bool Session::save(const std::string& name, bool asked)
 {
     std::string path = pathof(name);
+    // The default file's folder is made the first time; a folder the user
+    // named must be there.
+    if (name == defaultfile()) {
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+    }
     std::string text = formatpdn(record());
     bool again = path == saved_.path && (saved_.written || asked);
     long at = writegame(path.c_str(), again ? saved_.offset : -1, saved_.text.data(), again ? saved_.text.size() : 0,
@@ -238,11 +237,9 @@ bool Session::save(const std::string& name, bool asked)
 
 bool Session::savetofallback()
 {
-    std::string file = fallbackfile();
-    std::error_code ec;
-    if (file.empty() || pathof(file) == saved_.path)
+    std::string file = defaultfile();
+    if (pathof(file) == pathof(keepname()))
         return false;
-    fs::create_directories(fs::path(file).parent_path(), ec);
     return save(file, false);
 }
 
@@ -260,10 +257,10 @@ void Session::preparebreak() const
     }
     k.text = formatpdn(record());
     k.message = "\ntolm: the game is kept in " + shown(keepname(), 200) + "\n";
-    k.fallback = fallbackfile();
+    k.fallback = pathof(defaultfile());
     k.fallbackmessage = "\ntolm: the game is kept in " + shown(k.fallback, 200) + "\n";
     k.lostmessage = "\ntolm: the game could not be kept: " + shown(keepname(), 200) +
-                    (k.fallback.empty() ? "" : " and " + shown(k.fallback, 200)) + " cannot be written\n";
+                    (k.fallback == k.path ? "" : " and " + shown(k.fallback, 200)) + " cannot be written\n";
     keeponbreak(k);
 }
 
@@ -313,7 +310,7 @@ void Session::load(const std::string& name, int number)
 }
 
 // A game about to be replaced is kept where it was saved, else in the
-// default file, else in the fallback file; when none takes it, it stays.
+// default file; when neither takes it, it stays.
 bool Session::keep()
 {
     if (!unsaved() || save(keepname(), false) || savetofallback())
@@ -351,8 +348,8 @@ bool Session::keepbeforeleaving()
         std::printf("the game is not kept\n");
         return true;
     }
-    // A name that cannot be written does not lose the game either: the
-    // default file, else the user's data folder, else standard error and a
+    // A name that cannot be written does not lose the game either: where
+    // it was saved last, else the default file, else standard error and a
     // failing exit.
     if (save(answer.empty() ? fallback : answer, !answer.empty()) || (!answer.empty() && save(fallback, false)) ||
         savetofallback())
@@ -472,15 +469,32 @@ void Session::command(const std::string& line, bool* quit)
         savedchanges_ = changes_;
         showboard();
     } else if (verb == "undo") {
-        // Back to the user's previous turn.
-        size_t k = game_.plies.size() - 1;
-        while (k > 0 && game_.plies[k - 1].colour != human_)
-            k--;
-        if (k == 0) {
+        int times = 1;
+        if (!needs(arg2.empty(), "undo [N]"))
+            return;
+        if (!arg1.empty() && !readint(arg1, 1, 1000000, &times)) {
+            std::printf("undo takes the number of your moves to take back, a whole number from 1\n");
+            return;
+        }
+        // Back to the user's previous turn, times over: end is the number
+        // of positions kept.
+        size_t end = game_.plies.size();
+        int undone = 0;
+        for (; undone < times; undone++) {
+            size_t k = end - 1;
+            while (k > 0 && game_.plies[k - 1].colour != human_)
+                k--;
+            if (k == 0)
+                break;
+            end = k;
+        }
+        if (undone == 0) {
             std::printf("nothing to take back\n");
             return;
         }
-        game_.takeback(game_.plies.size() - k);
+        if (undone < times)
+            std::printf("only %d of your moves to take back\n", undone);
+        game_.takeback(game_.plies.size() - end);
         changed();
         requestflags_ = TOLM_NEWGAME;  // the engine's record no longer matches
         announced_ = false;
@@ -574,7 +588,7 @@ bool startgame(const Options& o, GameRecord* game, FileGame* whole, bool* goeson
 {
     std::error_code ec;
     *goeson = false;
-    if (!o.from.empty() && fs::exists(o.from, ec)) {
+    if (!o.from.empty() && !isfen(o.from) && fs::exists(o.from, ec)) {
         FileGame g;
         if (!loadgame(o.from, o.game, &g, error))
             return false;
