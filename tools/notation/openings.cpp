@@ -23,6 +23,43 @@ std::string trim(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
+// A PDN file opens with a tag: its first line that is neither blank nor a
+// '#' comment starts with '['. A '[' anywhere else (in a comment, say)
+// leaves a deck a deck.
+bool lookslikepdn(const std::string& text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        line = trim(line);
+        if (!line.empty() && line[0] != '#')
+            return line[0] == '[';
+    }
+    return false;
+}
+
+// The text with its '#' comment lines left empty, so that the lines keep
+// their numbers: what the PDN reader takes.
+std::string withoutcomments(const std::string& text)
+{
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        out += (trim(line).rfind('#', 0) == 0 ? "" : line) + "\n";
+    return out;
+}
+
+// A game needs pieces of both sides to be played at all.
+bool playable(const Opening& o, std::string* why)
+{
+    if ((o.position.bm | o.position.bk) == 0)
+        *why = "black has no pieces";
+    else if ((o.position.wm | o.position.wk) == 0)
+        *why = "white has no pieces";
+    else
+        return true;
+    return false;
+}
+
 bool readpdnopenings(const std::string& text, const std::string& path, std::vector<Opening>* openings,
                      std::string* error)
 {
@@ -45,7 +82,12 @@ bool readpdnopenings(const std::string& text, const std::string& path, std::vect
             colour ^= 3;
         }
         std::string name = games[g].tag("Event");
-        openings->push_back({name.empty() ? formatfen(p, colour) : name, p, colour});
+        Opening o{name.empty() ? formatfen(p, colour) : name, p, colour};
+        if (!playable(o, &why)) {
+            *error = shown(path, 200) + " game " + std::to_string(g + 1) + ": " + why;
+            return false;
+        }
+        openings->push_back(o);
     }
     return true;
 }
@@ -82,8 +124,8 @@ bool readopenings(const std::string& path, std::vector<Opening>* openings, std::
         return false;
     }
     openings->clear();
-    if (text.find('[') != std::string::npos)
-        return readpdnopenings(text, path, openings, error);
+    if (lookslikepdn(text))
+        return readpdnopenings(withoutcomments(text), path, openings, error);
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); number++) {
@@ -95,6 +137,7 @@ bool readopenings(const std::string& path, std::vector<Opening>* openings, std::
         bool ok = line.find(':') != std::string::npos
                       ? parsefen(line, &o.position, &o.colour, &why) && (o.name = line, true)
                       : openingfrommoves(line, &o, &why);
+        ok = ok && playable(o, &why);
         if (!ok) {
             *error = shown(path, 200) + " line " + std::to_string(number) + ": " + why;
             return false;

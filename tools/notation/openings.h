@@ -14,9 +14,11 @@ struct Opening {
 };
 
 // Reads a file of openings: lines of moves from the start position ("9-13
-// 21-17 5-9"), or lines holding a FEN, or a PDN file (each game's final
+// 21-17 5-9"), or lines holding a FEN, or a PDN file (its first line that
+// is neither blank nor a comment starts with '['; each game's final
 // position is an opening). '#' starts a comment line. False with "FILE line
-// N: reason" when a line is neither or names an illegal move.
+// N: reason" when a line is neither, names an illegal move or leaves a side
+// without pieces.
 bool readopenings(const std::string& path, std::vector<Opening>* openings, std::string* error);
 
 // The openings' lines from moves in text, for the deck format.
