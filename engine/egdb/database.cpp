@@ -49,11 +49,22 @@ int installedfiles()
         last = n;
     }
     // The series ends at the first gap: later files would be numbered
-    // wrongly, so they are not read.
+    // wrongly, so they are not read (up to four pieces the limits read
+    // them all the same, each slice naming its own data file).
+    int looked = dblimits(last).maxpieces;
     for (int n = last + 2; n <= 7; n++) {
         std::snprintf(path, sizeof path, "db" PATHSEP "db%i.idx", n);
-        if (readable(path))
+        if (n > looked && readable(path))
             dbnote("db/db%i.idx ignored: db/db%i.idx is missing", n, last + 1 > 1 ? last + 1 : 2);
+    }
+    // A data file without its index is never read: said, or the database
+    // would cover fewer pieces without a word.
+    for (int n = 2; n <= 7; n++) {
+        char data[64];
+        std::snprintf(path, sizeof path, "db" PATHSEP "db%i.idx", n);
+        std::snprintf(data, sizeof data, "db" PATHSEP "db%i.cpr", n);
+        if (!readable(path) && readable(data))
+            dbnote("db/db%i.cpr not used: db/db%i.idx is missing", n, n);
     }
     if (last == 7 && readable("db" PATHSEP "db8_4040.idx"))
         last = 8;

@@ -114,6 +114,31 @@ TEST(DamagedFiles, ABlockOfRandomBytesTakesItsFileOutOfUse)
     dbrelease();
 }
 
+// A data file without its index is never read, and the notes say so, or
+// the database would cover fewer pieces without a word. Up to four pieces
+// the files after a gap are read all the same (each slice names its own
+// data file), and the notes must not call them ignored.
+TEST(DamagedFiles, AMissingIndexFileIsSaid)
+{
+    SolvedTable settled;
+    loadsettled(generatedset(SETPIECES), SETPIECES, &settled);
+    std::string folder = installcopy();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    fs::remove("db/" + indexfilename(SETPIECES));
+    EXPECT_EQ(start(), 4);
+    EXPECT_EQ(std::string(dbnotestext()), "db/db4.cpr not used: db/db4.idx is missing\n");
+    dbrelease();
+
+    fs::copy_file(generatedset(SETPIECES) + "/" + indexfilename(SETPIECES), "db/" + indexfilename(SETPIECES));
+    fs::remove("db/" + indexfilename(SETPIECES - 1));
+    EXPECT_EQ(start(), 4);
+    EXPECT_EQ(std::string(dbnotestext()), "db/db3.cpr not used: db/db3.idx is missing\n");
+    Tally read = lookupall(SETPIECES, settled);
+    EXPECT_GT(read.asked, 1000);
+    EXPECT_EQ(read.wrong + read.unknown, 0);
+    dbrelease();
+}
+
 TEST(DamagedFiles, AFileTheHostRefusesIsNotUsed)
 {
     SolvedTable settled;

@@ -396,6 +396,19 @@ TEST_F(PlayFiles, SaysWhichDataItUses)
         << r.out;
     EXPECT_EQ(count(r.out, "Opening book: " + file("data") + "/engines/book.bin ("), 1u) << r.out;
     EXPECT_EQ(r.out.find("No "), std::string::npos) << r.out;
+
+    // The largest index file missing: the database covers fewer pieces,
+    // and the reason is given.
+    std::string top = std::to_string(TOLM_TESTDB_PIECES);
+    std::filesystem::create_directories(file("gap/db"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TOLM_TESTDATA) + "/db"))
+        if (entry.path().extension() == ".idx" || entry.path().extension() == ".cpr")
+            std::filesystem::copy_file(entry.path(), file("gap/db/" + entry.path().filename().string()));
+    std::filesystem::remove(file("gap/db/db" + top + ".idx"));
+    r = playin(folder, "--data gap", "quit\n");
+    EXPECT_NE(r.out.find("/gap/db (db/db" + top + ".cpr not used: db/db" + top + ".idx is missing).\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // In a terminal the thinking line overwrites itself: it must fit on one

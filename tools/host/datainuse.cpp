@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "notation/shown.h"
 
@@ -27,8 +28,18 @@ std::string datainuse(const Engine& engine)
     std::string out;
     int pieces = 0;
     std::string db = ask(engine, "dbinfo");
+    // Files the engine found and could not use for want of another, which
+    // leave the database smaller than the folder suggests: "db/db6.cpr not
+    // used: db/db6.idx is missing".
+    std::string missing;
+    std::istringstream lines(db);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("db/", 0) == 0 && line.ends_with(" is missing"))
+            missing += (missing.empty() ? " (" : "; ") + line;
+    if (!missing.empty())
+        missing += ")";
     if (std::sscanf(db.c_str(), "maxpieces %d", &pieces) == 1 && pieces > 0)
-        out += "Endgame database: up to " + std::to_string(pieces) + " pieces, in " + folder + "/db.\n";
+        out += "Endgame database: up to " + std::to_string(pieces) + " pieces, in " + folder + "/db" + missing + ".\n";
     else
         out += "No endgame database in " + folder + "/db: tolm dbgen --pieces 5 --out " + folder +
                "/db builds one (half a minute on two cores), or --data or TOLM_DATA names a folder with one.\n";
