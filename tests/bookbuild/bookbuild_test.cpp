@@ -149,6 +149,18 @@ TEST_F(BookBuild, GrowsFromTheStartTheSameWayWithAnyWorkers)
     EXPECT_EQ(readfile(resumed), readfile(one));
 }
 
+// A worker that cannot go on says why, and the builder passes it on: not
+// only "the worker died".
+TEST_F(BookBuild, AWorkersDeathSaysWhy)
+{
+    writefile(folder + "/broken.so", "not a library\n");
+    CommandResult r = build(folder + "/book.bin", "--engine " + shellword(folder + "/broken.so"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the worker died (exit status 2): tolm: cannot load the engine "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.so: file too short"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder + "/book.bin"));
+}
+
 TEST_F(BookBuild, ShowAndStatsDescribeTheBook)
 {
     std::string path = folder + "/book.bin";

@@ -15,6 +15,7 @@
 #include "book/bookformat.h"
 #include "bookbuild/bookresult.h"
 #include "files/atomicwrite.h"
+#include "files/fileopen.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
 #include "process/childprocess.h"
@@ -23,6 +24,21 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The last line a worker wrote on its standard error, as a reason: ": WHY",
+// or "" when it wrote none.
+std::string lastwords(const std::string& path)
+{
+    std::string text, why;
+    if (!readwholefile(path, 1u << 20, &text, &why))
+        return "";
+    size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos)
+        return "";
+    size_t start = text.rfind('\n', end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return ": " + shown(text.substr(start, end + 1 - start), 300);
+}
 
 // One worker process: the engine behind `tolm book worker`.
 class Worker {
@@ -40,6 +56,7 @@ public:
         s.argv = {o.command, "--engine", o.engine, "--data", folder, "book", "worker"};
         s.env = {"XDG_CONFIG_HOME=" + folder + "/config"};
         s.stderrfile = folder + "/stderr.log";
+        stderrfile_ = s.stderrfile;
         return child_.start(s, error);
     }
 
@@ -49,15 +66,15 @@ public:
         std::ostringstream request;
         request << "bookgen " << fen << " " << o.mode << " " << o.depth << " " << o.seconds;
         if (!child_.send(request.str())) {
-            *error = "the worker has gone (" + child_.stop() + ")";
+            *error = "the worker has gone (" + child_.stop() + ")" + lastwords(stderrfile_);
             return false;
         }
         std::string line;
         double limit = o.mode == 0 ? 100 * o.seconds + 60 : 1e9;
         ReadStatus status = child_.readline(limit, &line);
         if (status != ReadStatus::Line) {
-            *error =
-                status == ReadStatus::Timeout ? "the worker gave no answer" : "the worker died (" + child_.stop() + ")";
+            *error = status == ReadStatus::Timeout ? "the worker gave no answer"
+                                                   : "the worker died (" + child_.stop() + ")" + lastwords(stderrfile_);
             child_.stop();
             return false;
         }
@@ -79,6 +96,7 @@ public:
 
 private:
     ChildProcess child_;
+    std::string stderrfile_;
 };
 
 struct Candidate {

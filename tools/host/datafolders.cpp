@@ -76,7 +76,7 @@ std::string shareddatafolder()
 
 std::string installedlibrary()
 {
-    return installed("lib/libtolm.so");
+    return installed(TOLM_LIBDIR "/libtolm.so");
 }
 
 void choosedatafolder()

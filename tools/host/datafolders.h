@@ -26,8 +26,9 @@ std::string usercachefolder();
 // bin/ folder, when it is there; empty for a command in a build tree.
 std::string shareddatafolder();
 
-// The library an installation puts in lib/ beside the command's bin/, when
-// it is there; empty otherwise.
+// The library an installation keeps in its private folder (TOLM_LIBDIR
+// below the folder of the command's bin/: lib/x86_64-linux-gnu/tolm on
+// Debian), when it is there; empty otherwise.
 std::string installedlibrary();
 
 // Settles the data folder when --data and TOLM_DATA left it empty: the

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -111,14 +112,35 @@ void startquietly(const Engine& engine)
         const_cast<Engine*>(&engine));
 }
 
+std::string invokedas;
+
 std::string commandpath()
 {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "tolm";
-    self[n] = '\0';
-    return self;
+    if (n > 0) {
+        self[n] = '\0';
+        return self;
+    }
+    // Without /proc (a chroot, a bare container): the name it was started
+    // by, found as the shell found it.
+    std::string found;
+    if (invokedas.find('/') != std::string::npos) {
+        found = invokedas;
+    } else if (const char* path = std::getenv("PATH"); path != nullptr && !invokedas.empty()) {
+        std::string folders = path;
+        for (size_t start = 0; start <= folders.size() && found.empty();) {
+            size_t end = folders.find(':', start);
+            end = end == std::string::npos ? folders.size() : end;
+            std::string candidate =
+                (end == start ? std::string(".") : folders.substr(start, end - start)) + "/" + invokedas;
+            if (access(candidate.c_str(), X_OK) == 0)
+                found = candidate;
+            start = end + 1;
+        }
+    }
+    char real[PATH_MAX];
+    return !found.empty() && realpath(found.c_str(), real) != nullptr ? std::string(real) : std::string("tolm");
 }
 
 std::string besidecommand(const std::string& name)
@@ -163,7 +185,7 @@ std::string librarypath()
 {
     if (!enginepath.empty())
         return std::filesystem::absolute(enginepath).string();
-    return besidecommand("libtolm.so");
+    return defaultlibrary();
 }
 
 std::string defaultdeck()

@@ -17,8 +17,8 @@ struct Engine {
 // The library named by --engine, else the default library.
 extern std::string enginepath;
 
-// libtolm.so beside the command, else the one an installation keeps in the
-// lib/ folder beside the command's bin/.
+// libtolm.so beside the command, else the one an installation keeps in its
+// private folder (host/datafolders.h).
 std::string defaultlibrary();
 
 // The folder holding db/ and engines/, from --data or TOLM_DATA; empty for
@@ -39,14 +39,18 @@ std::string databasefolder();
 // The data folder as a path: the current directory when none is given.
 std::string datafolderpath();
 
-// The engine library as a path: --engine, else libtolm.so beside the command.
+// The engine library as a path, for the verbs that hand it to processes of
+// their own (self-play, the book builder's workers, the match's arbiter):
+// --engine, else the default library.
 std::string librarypath();
 
 // The three-move deck: the data folder's openings/, else the one in the
 // source tree.
 std::string defaultdeck();
 
-// The running command's own path, and a file beside it.
+// The running command's own path, and a file beside it. invokedas is the
+// name it was started by (argv[0]), for a system without /proc.
+extern std::string invokedas;
 std::string commandpath();
 std::string besidecommand(const std::string& name);
 

@@ -109,6 +109,8 @@ void holdstandardstreams()
 int main(int argc, char** argv)
 {
     holdstandardstreams();
+    if (argc > 0 && argv[0] != nullptr)
+        invokedas = argv[0];
     inithashkeys();
     initbitcount();
     if (const char* data = std::getenv("TOLM_DATA"))

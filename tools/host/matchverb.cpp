@@ -440,6 +440,7 @@ int playmatch(const Args& args)
     }
     std::string error;
     o.command = commandpath();
+    o.library = defaultlibrary();
     o.adjudicatordata = datafolderpath();
     char work[] = "/tmp/tolm-match-XXXXXX";
     if (mkdtemp(work) == nullptr)

@@ -17,7 +17,9 @@ VerbLine::VerbLine(const std::string& verb, const std::string& about) : app(abou
     // repeats an option has made a mistake worth hearing about.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.get_formatter()->column_width(28);
-    app.add_option("--engine", enginepath, "the engine library (default libtolm.so beside tolm)")->type_name("LIBRARY");
+    app.add_option("--engine", enginepath,
+                   "the engine library (default libtolm.so beside tolm, else the installed one)")
+        ->type_name("LIBRARY");
     app.add_option("--data", datafolder, "the folder holding db/ and engines/ (default $TOLM_DATA, else here)")
         ->type_name("FOLDER");
     app.add_flag("--verbose", verbose, "show the engine's own messages (what it reads at start-up) on standard error");

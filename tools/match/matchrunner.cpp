@@ -416,7 +416,8 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         return false;
     if (o.adjudicate) {
         EngineSpec own;
-        own.path = std::filesystem::path(o.command).parent_path().string() + "/libtolm.so";
+        own.path =
+            o.library.empty() ? std::filesystem::path(o.command).parent_path().string() + "/libtolm.so" : o.library;
         own.library = true;
         own.datafolder = o.adjudicatordata;
         PlayerPlace place{o.command, o.workfolder + "/adjudicator", {}};

@@ -33,6 +33,7 @@ struct MatchOptions {
     std::string keepfolder = ".";  // where games and log go when their files fail, before $TMPDIR
     std::string event = "tolm match";
     std::string command;          // the tolm command, which runs library engines
+    std::string library;          // its engine library, for the arbiter's lookups; empty: beside the command
     std::string workfolder;       // each player's folder lives below it
     bool status = true;           // the live status line on standard error
     MatchWatch* watch = nullptr;  // told every move and status line when set
