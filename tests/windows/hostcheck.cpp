@@ -529,6 +529,20 @@ int playphase()
           "\"about\" names the engine and the 4-piece database below the working folder");
     expectreply("get dbmbytes", 1, "1");  // 2000 slots of a kilobyte for fewer than 6 pieces
 
+    // The network the zip ships, read from engines\ below the working
+    // folder: asked for, it is the one a search uses.
+    expectreply("set eval net", 1, "eval set to net");
+    expectreply("get eval", 1, "net");
+    {
+        Board board;
+        int side;
+        parsefen("W:WK3,K17,18,28,29:B4,8,12,21,K32", &board, &side);
+        Played withnet = play(board, side, 0.3, TOLM_NEWGAME, nullptr);
+        check(legal(board, side, withnet.board) && withnet.text.find("  eval net  ") != std::string::npos,
+              "a search with eval net uses the network (\"%s\")", withnet.text.c_str());
+    }
+    expectreply("set eval classic", 1, "eval set to classic");
+
     // The book, from the start.
     Board start;
     int colour;
