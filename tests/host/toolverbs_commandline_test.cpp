@@ -244,6 +244,9 @@ TEST_F(ToolVerbs, OptionsInAnyOrderGiveTheSameResult)
 {
     std::string data = shellword(TOLM_TESTDATA);
     std::string book = shellword(std::string(TOLM_SOURCE_DIR) + "/engines/book.bin");
+    // A data folder with the shipped book and nothing else of the checkout.
+    fs::create_directories(folder + "/data/engines");
+    fs::copy_file(std::string(TOLM_SOURCE_DIR) + "/engines/book.bin", folder + "/data/engines/book.bin");
     std::string fen = shellword("B:WK1:BK10,K19");
     std::string opening = shellword("B:W21-32:B1-12");
     const std::vector<std::string> forms[] = {
@@ -253,7 +256,7 @@ TEST_F(ToolVerbs, OptionsInAnyOrderGiveTheSameResult)
         {"db lookup " + fen + " --data " + data, "--data " + data + " db lookup " + fen,
          "db --data " + data + " lookup " + fen},
         {"book show " + opening + " --book " + book, "book show --book " + book + " " + opening,
-         "book --book " + book + " show " + opening, "--data " + shellword(TOLM_SOURCE_DIR) + " book show " + opening},
+         "book --book " + book + " show " + opening, "--data " + shellword(folder + "/data") + " book show " + opening},
         {"book stats --book " + book, "book --book " + book + " stats"},
     };
     for (const auto& form : forms) {

@@ -36,8 +36,11 @@ public:
         // And games kept in the user's data folder go to one of its own.
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         // And what the command remembers (the digests of database files)
-        // stays there too.
+        // stays there too, with anything kept as state.
         setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+        setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+        // A data folder the caller named is no part of any test.
+        unsetenv("TOLM_DATA");
     }
     void TearDown() override
     {
