@@ -49,6 +49,10 @@ TEST(ChecksumList, ReadsTheLinesOfSha256sumAndNothingElse)
         {A + "\tdb3.idx", "db3.idx", A},
         {A + "  db4.idx\r", "db4.idx", A},
         {upper + "  db5.idx", "db5.idx", A},  // read as written lower case
+        {A + "  ./db6.cpr", "db6.cpr", A},    // sha256sum ./db*
+        {A + " *./db6.idx", "db6.idx", A},
+        {A + "  ./", nullptr, ""},
+        {A + "  ./sub/db6.cpr", nullptr, ""},
         {A.substr(1) + "  db2.idx", nullptr, ""},
         {A + "0  db2.idx", nullptr, ""},
         {nothex + "  db2.idx", nullptr, ""},
@@ -78,6 +82,31 @@ TEST(ChecksumList, ReadsTheLinesOfSha256sumAndNothingElse)
     EXPECT_EQ(list.badlines, std::vector<int>{3});
     EXPECT_EQ(list.digests.size(), 2u);
     EXPECT_EQ(list.digests["db2.cpr"], B);
+}
+
+// A list to check against holds only lines, names each file once and names
+// one at least; otherwise the fault says what is wrong.
+TEST(ChecksumList, AListWithGarbageOrAFileTwiceIsUnfit)
+{
+    struct Case {
+        std::string text;
+        const char* fault;  // "" for a list fit to use
+    } cases[] = {
+        {A + "  db2.idx\n" + B + "  db2.cpr\n", ""},
+        {A + "  db2.idx\n\n" + B + "  ./db2.cpr\n", ""},
+        {A + "  db2.idx\nnonsense\n", "line 2 is not a digest and a file name"},
+        {"x\n" + A + "  db2.idx\ny\nz\n", "line 1 is not a digest and a file name (nor are 2 more)"},
+        // Which digest holds? Either may be the damaged file's.
+        {A + "  db2.idx\n" + B + "  db2.idx\n", "db2.idx is listed more than once"},
+        {A + "  db2.idx\n" + A + "  ./db2.idx\n", "db2.idx is listed more than once"},
+        {"", "it lists no file"},
+        {"\n\n\r\n", "it lists no file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(checksumlistfault(parsechecksumlist(c.text)), c.fault) << c.text;
+    // The first of two digests is the one kept, so that a line added after
+    // cannot replace it.
+    EXPECT_EQ(parsechecksumlist(A + "  db2.idx\n" + B + "  db2.idx\n").digests["db2.idx"], A);
 }
 
 // The list the generator writes is what sha256sum writes and checks; what

@@ -1,6 +1,7 @@
-// Digests remembered by size and modification time: found again for the
-// same file as it was, never for a file changed since, and a cache file in
-// any state costs at most a reading again.
+// Digests remembered by what stat says of a file: found again for the same
+// file as it was, never for a file written, replaced or copied over since
+// (even with its time put back), and a cache file in any state, or with
+// entries changed by hand, costs at most a reading again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "checksums/digestcache.h"
@@ -55,28 +57,42 @@ TEST(DigestCache, FindsADigestForTheFileAsItWasOnly)
     fs::create_symlink(file, folder + "/link");
     EXPECT_EQ(DigestCache(cache).find(stamp(folder + "/link")), sha256file(file));
 
-    // Changed in place with its time put back, it is taken for what it was:
-    // the cache trusts size and time, which is what spares the reading.
-    std::string was = sha256file(file);
-    writefile(file, "the VALUES");
-    restoretime(file, before);
-    EXPECT_EQ(DigestCache(cache).find(stamp(file)), was);
+    // Changed in place with its size and time put back, replaced by a copy
+    // with its time kept, or touched back: read again, every time. The
+    // change time and the inode tell what the size and time do not.
     struct Change {
         const char* what;
-        std::string bytes;
-        bool sametime;
+        std::function<void()> make;
     } changes[] = {
-        {"a new time", "the VALUES", false},
-        {"another size", "the values!", true},
+        {"written in place, its time put back", [&] { writefile(file, "the VALUES"); }},
+        {"another size", [&] { writefile(file, "the values!"); }},
+        {"replaced by a copy",
+         [&] {
+             writefile(folder + "/copy", "the VALUES");
+             fs::rename(folder + "/copy", file);
+         }},
+        {"the same bytes written again", [&] { writefile(file, "the values"); }},
     };
     for (const Change& c : changes) {
-        writefile(file, c.bytes);
-        if (c.sametime)
-            restoretime(file, before);
-        else
-            restoretime(file, FileStamp{"", 0, before.mtime + 1000000});
-        EXPECT_EQ(DigestCache(cache).find(stamp(file)), "") << c.what;
+        c.make();
+        restoretime(file, before);
+        FileStamp now = stamp(file);
+        EXPECT_EQ(now.mtime, before.mtime) << c.what;
+        EXPECT_EQ(DigestCache(cache).find(now), "") << c.what;
     }
+    restoretime(file, FileStamp{"", 0, before.mtime + 1000000});
+    EXPECT_EQ(DigestCache(cache).find(stamp(file)), "") << "a new time";
+}
+
+// The cache's line for a stamp, as it writes it.
+std::string cacheline(const FileStamp& s, const std::string& digest)
+{
+    std::string entry = digest + " " + std::to_string(s.size) + " " + std::to_string(s.mtime) + " " +
+                        std::to_string(s.ctime) + " " + std::to_string(s.device) + " " + std::to_string(s.inode) + " " +
+                        s.path;
+    Sha256 h;
+    h.update(entry.data(), entry.size());
+    return h.hexdigest().substr(0, 16) + " " + entry + "\n";
 }
 
 TEST(DigestCache, AnyCacheFileCostsAtMostAReadingAgain)
@@ -86,28 +102,40 @@ TEST(DigestCache, AnyCacheFileCostsAtMostAReadingAgain)
     writefile(file, "bytes");
     FileStamp s = stamp(file);
     std::string digest = sha256file(file);
-    std::string good = digest + " " + std::to_string(s.size) + " " + std::to_string(s.mtime) + " " + s.path + "\n";
+    std::string other = std::string(64, 'a');
+    std::string good = cacheline(s, digest);
+    std::string header = "tolm file digests 2\n";
+    // One hex digit of the digest changed: a line that still reads, but
+    // whose own digest no longer fits it.
+    std::string garbled = good;
+    garbled[17] = garbled[17] == '0' ? '1' : '0';
+    FileStamp shifted = s;
+    shifted.inode++;
     struct Case {
         const char* what;
         std::string text;
         bool found;
     } cases[] = {
-        {"a good one", "tolm file digests 1\n" + good, true},
+        {"a good one", header + good, true},
         {"empty", "", false},
         {"no header", good, false},
-        {"another layout", "tolm file digests 2\n" + good, false},
-        {"cut inside its line", "tolm file digests 1\n" + good.substr(0, good.size() - 3), false},
-        {"without its last newline", "tolm file digests 1\n" + good.substr(0, good.size() - 1), false},
-        {"garbage around the line", "tolm file digests 1\n\x01\x02 zz\n" + good + "\xff\xfe\n", true},
-        {"a short digest", "tolm file digests 1\n" + good.substr(1), false},
-        {"a relative path", "tolm file digests 1\n" + digest + " 5 " + std::to_string(s.mtime) + " data\n", false},
-        {"a size too large", "tolm file digests 1\n" + digest + " 99999999999999999999999 1 " + s.path + "\n", false},
-        {"a negative size", "tolm file digests 1\n" + digest + " -5 " + std::to_string(s.mtime) + " " + s.path + "\n",
+        {"the first layout", "tolm file digests 1\n" + digest + " 5 " + std::to_string(s.mtime) + " " + s.path + "\n",
          false},
-        {"larger than a cache is", "tolm file digests 1\n" + good + std::string(2 << 20, 'x') + "\n", false},
+        {"cut inside its line", header + good.substr(0, good.size() - 3), false},
+        {"without its last newline", header + good.substr(0, good.size() - 1), false},
+        {"garbage around the line", header + "\x01\x02 zz\n" + good + "\xff\xfe\n", true},
+        {"a garbled digest", header + garbled, false},
+        {"its own digest cut", header + good.substr(1), false},
+        {"an entry for another inode", header + cacheline(shifted, digest), false},
+        {"two entries that disagree", header + good + cacheline(s, other), false},
+        {"the same entry twice", header + good + good, true},
+        {"a relative path", header + cacheline(FileStamp{"data", s.size, s.mtime, s.ctime, s.device, s.inode}, digest),
+         false},
+        {"larger than a cache is", header + good + std::string(2 << 20, 'x') + "\n", false},
     };
     for (const Case& c : cases) {
         writefile(cache, c.text);
+        chmod(cache.c_str(), 0644);
         DigestCache read(cache);
         EXPECT_EQ(read.find(s), c.found ? digest : "") << c.what;
         // Saving writes a cache that holds what was remembered.
@@ -116,6 +144,19 @@ TEST(DigestCache, AnyCacheFileCostsAtMostAReadingAgain)
         ASSERT_TRUE(read.save(&why)) << c.what << ": " << why;
         EXPECT_EQ(DigestCache(cache).find(s), digest) << c.what;
         EXPECT_LT(readfile(cache).size(), 1000u) << c.what;
+    }
+    // A cache that others may write is not read: its entries could say
+    // anything.
+    writefile(cache, header + good);
+    for (mode_t mode : {0664, 0646}) {
+        chmod(cache.c_str(), mode);
+        EXPECT_EQ(DigestCache(cache).find(s), "") << std::oct << mode;
+    }
+    chmod(cache.c_str(), 0644);
+    EXPECT_EQ(DigestCache(cache).find(s), digest);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(cache.c_str(), 12345, 12345), 0);
+        EXPECT_EQ(DigestCache(cache).find(s), "") << "another user's cache";
     }
     // A folder in the cache file's place, or a file in its folder's, is no
     // cache: nothing is found, and saving fails with the reason.

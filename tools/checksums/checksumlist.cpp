@@ -1,5 +1,6 @@
 #include "checksums/checksumlist.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "checksums/sha256.h"
@@ -38,6 +39,8 @@ ChecksumList parsechecksumlist(const std::string& text)
         if (name < line.size() && line[name] == '*' && name > gap)
             name++;
         std::string file = line.substr(name);
+        while (file.rfind("./", 0) == 0)
+            file.erase(0, 2);
         bool plain = !file.empty() && file.find('/') == std::string::npos && file != "." && file != "..";
         for (char c : file)
             plain = plain && !std::iscntrl(static_cast<unsigned char>(c)) && !blank(c);
@@ -47,9 +50,27 @@ ChecksumList parsechecksumlist(const std::string& text)
         }
         for (char& c : digest)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        list.digests[file] = digest;
+        if (!list.digests.emplace(file, digest).second &&
+            std::find(list.twice.begin(), list.twice.end(), file) == list.twice.end())
+            list.twice.push_back(file);
     }
     return list;
+}
+
+std::string checksumlistfault(const ChecksumList& list)
+{
+    if (!list.badlines.empty()) {
+        std::string fault = "line " + std::to_string(list.badlines.front()) + " is not a digest and a file name";
+        if (list.badlines.size() > 1)
+            fault += " (nor are " + std::to_string(list.badlines.size() - 1) + " more)";
+        return fault;
+    }
+    if (!list.twice.empty())
+        // Names in a list hold no blanks nor control characters.
+        return list.twice.front() + " is listed more than once";
+    if (list.digests.empty())
+        return "it lists no file";
+    return "";
 }
 
 bool readchecksumlist(const std::string& folder, ChecksumList* list, std::string* why)

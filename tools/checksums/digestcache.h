@@ -1,20 +1,26 @@
-// Digests of large files remembered by their size and modification time,
-// so that a file is read whole once, not at every start: a file changed
-// since has another modification time (or size) and is read again. The
-// cache is a small text file of the user's (one line a file); a missing,
-// cut or garbled one only costs a reading again.
+// Digests of large files remembered by what stat says of them, so that a
+// file is read whole once, not at every start. The stamp is more than the
+// size and modification time, which a tool may put back after writing in
+// place (touch -r, cp -p, tar): the change time and the inode number,
+// which no tool sets, so a file written, replaced or copied over since is
+// read again. The cache is a small text file of the user's (one line a
+// file, each with a digest of its own); a missing, cut, garbled, foreign or
+// ambiguous entry only costs a reading again.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// What a file is as stat sees it: its real path, size and modification
-// time in nanoseconds.
+// What a file is as stat sees it: its real path, size, modification and
+// change times in nanoseconds, its device and inode numbers.
 struct FileStamp {
     std::string path;
     uint64_t size = 0;
     int64_t mtime = 0;
+    int64_t ctime = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // The stamp of path (links followed); false and the reason in *why.
@@ -22,10 +28,12 @@ bool stampfile(const std::string& path, FileStamp* stamp, std::string* why);
 
 class DigestCache {
 public:
-    // The cache kept in file; an empty name keeps nothing.
+    // The cache kept in file; an empty name keeps nothing. A file that is
+    // not the user's own, or that others may write, is not read.
     explicit DigestCache(std::string file);
 
-    // The digest remembered for a file of this stamp, "" for none.
+    // The digest remembered for a file of this stamp, "" for none (and
+    // when two entries for it disagree).
     std::string find(const FileStamp& stamp) const;
 
     // Remembers a digest taken of the file as stamped before it was read.

@@ -86,14 +86,16 @@ std::string unitname(const SliceKey& k)
 }
 
 // The digests of the last complete build, by file name. Empty when there
-// is none; a line that does not read gives its file no digest, so that the
-// file is built again.
+// is none; a line that does not read, or a name listed twice, gives its
+// file no digest, so that the file is built again.
 std::map<std::string, std::string> readchecksums(const fs::path& folder)
 {
     ChecksumList list;
     std::string why;
     if (!readchecksumlist(folder.string(), &list, &why))
         return {};
+    for (const std::string& name : list.twice)
+        list.digests.erase(name);
     return list.digests;
 }
 

@@ -101,9 +101,9 @@ bool Checker::checksums()
         fault("no checksum list " + shown(listpath.string(), 200) + " (" + why + ")");
         return false;
     }
-    if (!list.badlines.empty()) {
-        fault(shown(listpath.string(), 200) + ": line " + std::to_string(list.badlines.front()) +
-              " is not a digest and a file name");
+    std::string listfault = checksumlistfault(list);
+    if (!listfault.empty()) {
+        fault(shown(listpath.string(), 200) + ": " + listfault);
         return false;
     }
     std::map<std::string, std::string>& want = list.digests;

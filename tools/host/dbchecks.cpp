@@ -61,6 +61,8 @@ DatabaseCheck run(FILE* say)
     DatabaseCheck check;
     std::string folder = databasefolder();
     std::string listpath = folder + "/" + CHECKSUMFILE;
+    std::set<std::string> names = installednames(folder);
+    check.installed = !names.empty();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(listpath, ec)))
         return check;
@@ -68,16 +70,17 @@ DatabaseCheck run(FILE* say)
     ChecksumList list;
     std::string why;
     if (!readchecksumlist(folder, &list, &why)) {
-        check.listfault = "db/" + std::string(CHECKSUMFILE) + " cannot be read (" + why + "): no file is checked";
+        check.listfault = "cannot be read (" + why + ")";
         return check;
     }
-    if (!list.badlines.empty()) {
-        check.listfault = "db/" + std::string(CHECKSUMFILE) + " line " + std::to_string(list.badlines.front()) +
-                          " is not a digest and a file name";
-        if (list.badlines.size() > 1)
-            check.listfault += " (nor are " + std::to_string(list.badlines.size() - 1) + " more)";
+    // A list with a line that is none may have lost a file's line, and of
+    // a name listed twice either digest may be the true one: such a list
+    // checks nothing rather than something.
+    std::string fault = checksumlistfault(list);
+    if (!fault.empty()) {
+        check.listfault = "is refused (" + fault + ")";
+        return check;
     }
-    std::set<std::string> names = installednames(folder);
     for (auto& [name, digest] : list.digests)
         if (databasename(name))
             names.insert(name);
@@ -99,11 +102,15 @@ DatabaseCheck run(FILE* say)
             file.detail = stamp.path.empty() ? why : "not a regular file";
         } else {
             std::string digest = cache.find(stamp);
+            // Only a match is taken from the cache: a file that differs is
+            // read again, so a garbled entry makes no file damaged.
+            if (digest != listed->second)
+                digest.clear();
             file.remembered = !digest.empty();
             if (digest.empty()) {
                 if (say && !said) {
                     std::fprintf(say,
-                                 "Checking the endgame database against db/%s (the first time only; "
+                                 "Checking the endgame database against db/%s (the files not checked before; "
                                  "2 s for 7 pieces) ...\n",
                                  CHECKSUMFILE);
                     std::fflush(say);
@@ -161,7 +168,7 @@ std::string checklines()
         return "";
     std::string out = "checksums (db/" + std::string(CHECKSUMFILE) + "):\n";
     if (!check.listfault.empty())
-        out += check.listfault + "\n";
+        out += "db/" + std::string(CHECKSUMFILE) + " " + check.listfault + ": no file is checked\n";
     for (const FileCheck& f : check.files) {
         out += f.name + ": ";
         switch (f.verdict) {
@@ -199,4 +206,28 @@ std::string refusedlines()
                         : " cannot be read (" + f.detail + ")") +
                    ": the engine does not use it; tolm dbgen builds it again.\n";
     return out;
+}
+
+std::string uncheckedline()
+{
+    const DatabaseCheck& check = checkdatabase(nullptr);
+    std::string list = "db/" + std::string(CHECKSUMFILE);
+    if (!check.installed)
+        return "";
+    if (!check.listed)
+        return "the endgame database is not checked: " + list + " is missing (tolm dbgen writes it)";
+    if (!check.listfault.empty())
+        return "the endgame database is not checked: " + list + " " + check.listfault;
+    std::vector<std::string> unlisted;
+    for (const FileCheck& f : check.files)
+        if (f.verdict == FileCheck::UNLISTED)
+            unlisted.push_back(f.name);
+    if (unlisted.empty())
+        return "";
+    std::string names;
+    for (size_t i = 0; i < unlisted.size() && i < 4; i++)
+        names += (i > 0 ? ", " : "") + unlisted[i];
+    if (unlisted.size() > 4)
+        names += " and " + std::to_string(unlisted.size() - 4) + " more";
+    return list + " does not list " + names + ": " + (unlisted.size() > 1 ? "they are" : "it is") + " not checked";
 }

@@ -4,8 +4,10 @@
 // engine's own start-up check, and would answer wrongly. Each file is read
 // once; its digest is remembered by size and modification time in the
 // user's cache folder. A file that fails is refused to the engine
-// ("dbrefuse"), which then does not use it. Without a list nothing is
-// checked.
+// ("dbrefuse"), which then does not use it. Without a list, with one that
+// cannot be trusted (a line that is no line, a name listed twice), and for
+// a file the list does not name, nothing is checked, and every verb that
+// starts the engine says so.
 #pragma once
 
 #include <cstdio>
@@ -25,8 +27,9 @@ struct FileCheck {
 };
 
 struct DatabaseCheck {
-    bool listed = false;           // a checksum list is there
-    std::string listfault;         // what is wrong with it: unreadable, lines that are no lines
+    bool installed = false;  // database files are there
+    bool listed = false;     // a checksum list is there
+    std::string listfault;   // why it is not used ("cannot be read (...)", "is refused (...)"): nothing is checked
     std::vector<FileCheck> files;  // in name order
 };
 
@@ -42,3 +45,7 @@ std::string checklines();
 
 // The files refused, one line each, for a game's start: "" for none.
 std::string refusedlines();
+
+// What the engine uses unchecked, one line for standard error: "" when
+// every database file was checked, or there is none.
+std::string uncheckedline();

@@ -87,8 +87,12 @@ void startquietly(const Engine& engine)
     if (!engine.enginecommand)
         return;
     // Reading the files to check them prints nothing: done before the
-    // engine's diagnostics are put aside.
+    // engine's diagnostics are put aside. What goes unchecked is said,
+    // since the engine answers from a damaged file as from a sound one.
     checkdatabase(nullptr);
+    std::string unchecked = uncheckedline();
+    if (!unchecked.empty())
+        std::fprintf(stderr, "tolm: %s\n", unchecked.c_str());
     diagnosticsaside(
         [](void* e) {
             const Engine* en = static_cast<const Engine*>(e);
