@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -379,4 +382,153 @@ TEST_F(Selfplay, WhatCannotBePlayedIsRefused)
     r = runtolmin(folder, own + "--games 2");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("other settings"), std::string::npos) << r.err;
+}
+
+// stats reads a file, never waits on a FIFO or reads a device without end.
+TEST_F(Selfplay, StatsRefusesWhatIsNotAFileAtOnce)
+{
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0644), 0);
+    fs::create_directory(folder + "/folder");
+    for (const char* name : {"fifo", "folder", "/dev/zero"}) {
+        CommandResult r = runtolmin(folder, std::string("selfplay stats ") + name, "", "timeout 20");
+        EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(name), std::string::npos) << "the file is named: " << r.err;
+    }
+}
+
+// A run goes on only from a state and an output that agree: a damaged state
+// (or output) is refused with the reason, and nothing of the file is cut.
+TEST_F(Selfplay, AStateThatDisagreesWithItsOutputIsNeverGoneOnWith)
+{
+    ASSERT_EQ(play("run.bin", "--games 4").status, 0);
+    std::string made = bytes("run.bin"), state = readfile(folder + "/run.bin.state");
+    RunState s;
+    std::string error;
+    ASSERT_TRUE(readrunstate(folder + "/run.bin.state", &s, &error)) << error;
+    ASSERT_EQ(s.games, 4);
+    std::vector<PositionRecord> all = records("run.bin");
+    long firstofgame4 = 0;
+    while (all[static_cast<size_t>(firstofgame4)].game != 4)
+        firstofgame4++;
+    // The state with one of its lines changed.
+    auto with = [](std::string text, const std::string& line, const std::string& value) {
+        size_t at = text.find("\n" + line + " ") + 1;
+        return text.replace(at, text.find('\n', at) - at, line + " " + value);
+    };
+    std::string badrecord = made;
+    badrecord[POSITIONHEADERSIZE + 2 * POSITIONRECORDSIZE + 16] = 7;  // a side to move of 7
+    long cut = static_cast<long>(POSITIONHEADERSIZE) + (firstofgame4 + 1) * static_cast<long>(POSITIONRECORDSIZE);
+    struct Case {
+        const char* what;
+        std::string state, output;
+        const char* reason;
+    } cases[] = {
+        // The issue's own: cut to the header with its four games standing.
+        {"bytes cut to the header", with(state, "bytes", "16"), made, "counts disagree"},
+        {"more games than records", with(state, "positions", "0"), made, "counts disagree"},
+        {"fewer games than the records hold", with(state, "games", "2"), made, "past game 2"},
+        {"a game cut in the middle",
+         with(with(state, "positions", std::to_string(firstofgame4 + 1)), "bytes", std::to_string(cut)), made,
+         "goes on with game 4"},
+        {"a damaged record", state, badrecord, "record 3 is not a valid record"},
+        {"no header", state, "TOLMPOZ" + made.substr(7), "no position file header"},
+        {"garbage", "tolm selfplay state 1\nsettings x\ngames many\n", made, "is not a self-play state file"},
+    };
+    for (const Case& c : cases) {
+        writefile(folder + "/run.bin.state", c.state);
+        writefile(folder + "/run.bin", c.output);
+        CommandResult r = play("run.bin", "--games 6");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(bytes("run.bin"), c.output) << c.what << ": nothing is cut";
+    }
+    // Whole again, it goes on.
+    writefile(folder + "/run.bin.state", state);
+    writefile(folder + "/run.bin", made);
+    ASSERT_EQ(play("run.bin", "--games 6").status, 0);
+    EXPECT_EQ(bytes("run.bin").substr(0, made.size()), made);
+    EXPECT_EQ(gamesdone("run.bin"), 6);
+}
+
+// Files that cannot be written say why, naming the file.
+TEST_F(Selfplay, WhatCannotBeWrittenIsNamedWithTheReason)
+{
+    writefile(folder + "/file", "x");
+    fs::create_directory(folder + "/state.bin.state");
+    ASSERT_EQ(mkfifo((folder + "/fifo.bin").c_str(), 0644), 0);
+    writefile(folder + "/waits.bin", "");
+    ASSERT_EQ(mkfifo((folder + "/waits.bin.state").c_str(), 0644), 0);
+    struct Case {
+        const char* out;
+        std::string says;
+    } cases[] = {
+        {"file/x.bin", "cannot write " + folder + "/file/x.bin: Not a directory"},
+        {"state.bin", "cannot write " + folder + "/state.bin.state: not a regular file"},
+        {"fifo.bin", "cannot write " + folder + "/fifo.bin: not a regular file"},
+        {"waits.bin", "cannot read " + folder + "/waits.bin.state: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runtolmin(folder, base(c.out) + "--games 2", "", "timeout 30");
+        EXPECT_EQ(r.status, 1) << c.out << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.out << ": " << r.err;
+    }
+}
+
+// A run killed outright leaves its work folder; the next run removes it,
+// and only folders whose runs are gone.
+TEST_F(Selfplay, AKilledRunsWorkFolderGoesWithTheNextRun)
+{
+    std::string tmp = folder + "/tmp";
+    fs::create_directory(tmp);
+    std::string out = folder + "/killed.bin";
+    std::string command = "cd " + shellword(folder) + " && TMPDIR=" + shellword(tmp) + " exec " +
+                          shellword(TOLM_COMMAND) + " " + base(out) + "--games 400 >/dev/null 2>&1";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto begin = std::chrono::steady_clock::now();
+    while (gamesdone("killed.bin") < 1 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    auto left = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(left().size(), 1u);
+    EXPECT_EQ(left()[0].rfind("tolm-selfplay-", 0), 0u);
+    // A live run's folder (its lock held) and one being made (no lock yet)
+    // stay.
+    fs::create_directories(tmp + "/tolm-selfplay-live00");
+    int held = open((tmp + "/tolm-selfplay-live00/lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    fs::create_directories(tmp + "/tolm-selfplay-new000");
+    CommandResult next = runtolmin(folder, base("next.bin") + "--games 1", "", "TMPDIR=" + shellword(tmp));
+    ASSERT_EQ(next.status, 0) << next.err;
+    std::vector<std::string> stayed = left();
+    std::sort(stayed.begin(), stayed.end());
+    EXPECT_EQ(stayed, (std::vector<std::string>{"tolm-selfplay-live00", "tolm-selfplay-new000"}));
+    close(held);
+}
+
+// More engines than the process may open files for is refused at once,
+// with the reason; a soft limit below the hard one is raised.
+TEST_F(Selfplay, MoreEnginesThanOpenFilesAllowIsRefusedAtOnce)
+{
+    CommandResult r =
+        runtolmin(folder, base("many.bin") + "--games 100 --concurrency 40", "", "ulimit -n 48 && timeout 60");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("40 engine processes need about"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(ulimit -n)"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder + "/many.bin"));
+    r = runtolmin(folder, base("raised.bin") + "--games 16 --concurrency 16", "", "ulimit -Sn 40 && timeout 120");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(gamesdone("raised.bin"), 16);
 }

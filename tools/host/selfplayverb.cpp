@@ -22,6 +22,7 @@
 #include "selfplay/partjoin.h"
 #include "selfplay/positionfile.h"
 #include "selfplay/selfplayrunner.h"
+#include "selfplay/workfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -219,14 +220,12 @@ int play(const Args& args)
     if (o.engine.database && !quiet && !fs::exists(o.engine.datafolder + "/db/db2.idx"))
         std::fprintf(stderr, "tolm selfplay: no endgame database in %s/db: no database values, no adjudication\n",
                      shown(o.engine.datafolder, 200).c_str());
-    char work[] = "/tmp/tolm-selfplay-XXXXXX";
-    if (mkdtemp(work) == nullptr)
-        return fail("cannot make a work folder in /tmp");
-    o.workfolder = work;
+    WorkFolder work;
+    if (!work.make(&error))
+        return fail(error);
+    o.workfolder = work.path();
     SelfplaySummary s;
     bool ok = runselfplay(o, &s, &error);
-    std::error_code ec;
-    fs::remove_all(work, ec);
     if (!ok) {
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
         return 1;

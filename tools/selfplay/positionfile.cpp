@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "board/captures.h"
+#include "files/fileopen.h"
+#include "notation/shown.h"
 
 namespace {
 
@@ -81,9 +83,11 @@ bool PositionReader::open(const std::string& path, std::string* error)
     if (file_)
         std::fclose(file_);
     count_ = read_ = 0;
-    file_ = std::fopen(path.c_str(), "rb");
+    // A FIFO or a device in its place is refused, not waited on.
+    std::string why;
+    file_ = fopenforreading(path, &why);
     if (file_ == nullptr) {
-        *error = "cannot read " + path;
+        *error = cannot("read", path, why);
         return false;
     }
     unsigned char header[POSITIONHEADERSIZE];

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,7 +18,10 @@
 #include <sstream>
 #include <thread>
 
+#include "files/fileopen.h"
 #include "notation/fen.h"
+#include "notation/shown.h"
+#include "process/childlimits.h"
 #include "progress/progress.h"
 #include "selfplay/runstate.h"
 
@@ -109,9 +114,15 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
     std::string statepath = o.out + ".state";
     std::error_code ec;
     bool existed = fs::exists(o.out, ec);
-    int fd = open(o.out.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Not waiting on a FIFO, and nothing but a file.
+    std::string why;
+    if (existed && !isregularfile(o.out, &why)) {
+        *error = cannot("write", o.out, why);
+        return nullptr;
+    }
+    int fd = open(o.out.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-        *error = "cannot write " + o.out;
+        *error = cannot("write", o.out, std::strerror(errno));
         return nullptr;
     }
     auto refuse = [&](const std::string& why) -> std::FILE* {
@@ -139,24 +150,30 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
         if (size < state->bytes)
             return refuse(o.out + " is shorter than " + statepath + " says (" + std::to_string(size) + " bytes, not " +
                           std::to_string(state->bytes) + ")");
+        // The state is not taken on trust: cutting the output where it
+        // says would lose games if it said wrong.
+        if (!checkrunoutput(fd, o.out, *state, error))
+            return refuse(*error);
         // Records past the last finished game, from a run stopped while it
         // wrote, go.
         if (ftruncate(fd, state->bytes) != 0 || lseek(fd, state->bytes, SEEK_SET) != state->bytes)
-            return refuse("cannot write " + o.out);
+            return refuse(cannot("write", o.out, std::strerror(errno)));
     } else {
         auto header = positionheader();
         if (write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size()))
-            return refuse("cannot write " + o.out);
+            return refuse(cannot("write", o.out, std::strerror(errno)));
         *state = RunState{settings, 0, 0, static_cast<long>(POSITIONHEADERSIZE), o.first};
         if (!writerunstate(statepath, *state, error))
             return refuse(*error);
     }
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::FILE* f = fdopen(fd, "r+b");
     if (f == nullptr)
-        return refuse("cannot write " + o.out);
+        return refuse(cannot("write", o.out, std::strerror(errno)));
     if (std::fseek(f, state->bytes, SEEK_SET) != 0) {
+        *error = cannot("write", o.out, std::strerror(errno));
         std::fclose(f);
-        *error = "cannot write " + o.out;
         return nullptr;
     }
     return f;
@@ -230,6 +247,8 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     int slots = std::max(1, o.concurrency);
     if (o.games > 0)
         slots = static_cast<int>(std::min<long>(slots, o.games - o.first + 1));
+    if (!roomforchildren(slots, error))
+        return false;
     std::vector<std::unique_ptr<Slot>> slotlist;
     for (int s = 0; s < slots; s++)
         slotlist.push_back(std::make_unique<Slot>(o, s));
@@ -302,6 +321,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     bool tty = isatty(STDERR_FILENO);
     auto lastline = begin;
     bool writefault = false;
+    std::string writewhy;  // what failed, with the system's reason
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
@@ -313,8 +333,10 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
                 GameOutcome& g = finished.begin()->second;
                 for (const PositionRecord& r : g.records) {
                     RecordBytes b = encoderecord(r);
-                    if (std::fwrite(b.data(), 1, b.size(), out) != b.size())
+                    if (!writefault && std::fwrite(b.data(), 1, b.size(), out) != b.size()) {
                         writefault = true;
+                        writewhy = cannot("write", o.out, std::strerror(errno));
+                    }
                 }
                 state.games++;
                 state.positions += static_cast<long>(g.records.size());
@@ -327,8 +349,9 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
             if (wrote && !writefault) {
                 // The records reach the disk before the state that counts them.
                 writefault = std::fflush(out) != 0 || fsync(fileno(out)) != 0;
-                std::string why;
-                if (!writefault && !writerunstate(o.out + ".state", state, &why))
+                if (writefault)
+                    writewhy = cannot("write", o.out, std::strerror(errno));
+                else if (!writerunstate(o.out + ".state", state, &writewhy))
                     writefault = true;
             }
             if (writefault || reached(o, state))
@@ -358,7 +381,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     summary->interrupted = interrupted && !summary->complete;
     summary->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (writefault) {
-        *error = "cannot write " + o.out;
+        *error = writewhy;
         return false;
     }
     if (!failure.empty() && !summary->complete) {
