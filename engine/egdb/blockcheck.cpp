@@ -8,6 +8,7 @@
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
 #include "egdb/positionindex.h"
+#include "platform/fileseek.h"
 #include "platform/pathseparator.h"
 
 namespace {
@@ -45,21 +46,62 @@ uint64_t covered(const unsigned char* block, int from, int bytes, uint64_t want,
     return n;
 }
 
+// Positions two bytes cover, by the pair as a little-endian 16-bit word: a
+// full block, the most of the check, is summed two bytes at a time.
+struct PairLengths {
+    uint16_t v[65536];
+};
+const PairLengths& pairlengths()
+{
+    static const PairLengths table = [] {
+        PairLengths t{};
+        for (int w = 0; w < 65536; w++)
+            t.v[w] = static_cast<uint16_t>(bytetables.bytelength[w & 255] + bytetables.bytelength[w >> 8]);
+        return t;
+    }();
+    return table;
+}
+
+uint64_t coveredtoend(const unsigned char* block, int from)
+{
+    const PairLengths& pairs = pairlengths();
+    uint64_t n = 0;
+    int p = from;
+    if (p & 1)
+        n += bytetables.bytelength[block[p++]];
+    for (; p < DBBLOCKSIZE; p += 2)
+        n += pairs.v[block[p] | block[p + 1] << 8];
+    return n;
+}
+
+// Blocks read at a time: a slice's blocks follow each other in its file.
+constexpr int CHUNKBLOCKS = 64;
+
 // Empty when every block of the slice covers what its index says; else the
 // fault.
 bool checkslice(const SliceKey& k, const DbSlice& s, FILE* fp, char* why, int size)
 {
-    unsigned char block[DBBLOCKSIZE];
+    static unsigned char chunk[CHUNKBLOCKS * DBBLOCKSIZE];
     uint64_t total = slicesize(k);
+    int read = 0;  // bytes of the chunk read, from block 'chunkfirst' of the slice
+    int chunkfirst = 0;
     for (int b = 0; b < s.count; b++) {
-        long at = static_cast<long>(s.firstblock + b) * DBBLOCKSIZE;
-        int bytes = 0;
-        if (std::fseek(fp, at, SEEK_SET) == 0)
-            bytes = static_cast<int>(std::fread(block, 1, DBBLOCKSIZE, fp));
-        int from = b == 0 ? s.startbyte : 0, end;
+        if (b == 0 || b - chunkfirst >= CHUNKBLOCKS) {
+            chunkfirst = b;
+            int blocks = s.count - b < CHUNKBLOCKS ? s.count - b : CHUNKBLOCKS;
+            read = 0;
+            if (seekfile(fp, static_cast<int64_t>(s.firstblock + b) * DBBLOCKSIZE) == 0)
+                read = static_cast<int>(std::fread(chunk, 1, static_cast<size_t>(blocks) * DBBLOCKSIZE, fp));
+        }
+        int offset = (b - chunkfirst) * DBBLOCKSIZE;
+        const unsigned char* block = chunk + offset;
+        int bytes = read - offset < 0 ? 0 : read - offset > DBBLOCKSIZE ? DBBLOCKSIZE : read - offset;
+        int from = b == 0 ? s.startbyte : 0, end = DBBLOCKSIZE;
         bool last = b + 1 == s.count;
         uint64_t want = (last ? total : s.index[b + 1]) - s.index[b];
-        uint64_t got = covered(block, from, bytes, last ? want : UINT64_MAX, &end);
+        uint64_t got = last                   ? covered(block, from, bytes, want, &end)
+                       : bytes == DBBLOCKSIZE ? coveredtoend(block, from)
+                                              : covered(block, from, bytes, UINT64_MAX, &end);
         // A block but the last ends exactly at the next one's first
         // position; the last reaches the end of the slice inside its bytes.
         if (last ? got < want : got != want || end != DBBLOCKSIZE) {

@@ -15,6 +15,7 @@
 #include "egdb/refusedfiles.h"
 #include "interface/settings.h"
 #include "interface/textbuffer.h"
+#include "platform/fileseek.h"
 #include "platform/pathseparator.h"
 
 int maxpieces;
@@ -75,13 +76,10 @@ int installedfiles()
 // their lookups could only answer from blocks that hold nothing.
 void leaveoutshortslices()
 {
-    long blocks[DBFILES];
+    int64_t blocks[DBFILES];
     for (int f = 0; f < DBFILES; f++) {
-        blocks[f] = -1;
-        if (dbfp[f] && std::fseek(dbfp[f], 0, SEEK_END) == 0) {
-            long bytes = std::ftell(dbfp[f]);
-            blocks[f] = bytes < 0 ? -1 : (bytes + 1023) / 1024;
-        }
+        int64_t bytes = dbfp[f] ? filelength(dbfp[f]) : -1;
+        blocks[f] = bytes < 0 ? -1 : (bytes + 1023) / 1024;
     }
     forallslices([&](DbSlice& s) {
         if (s.present && s.value == 0 && blocks[s.file] >= 0 && s.firstblock + s.count > blocks[s.file]) {
@@ -97,21 +95,6 @@ void leaveoutslice(DbSlice& s)
 {
     std::free(s.index);
     s = DbSlice{};
-}
-
-void eightpiececounts(int number, int* bm, int* bk, int* wm, int* wk)
-{
-    *bm = *bk = *wm = *wk = 0;
-    int n = 0;
-    for (int b = 0; b <= 4; b++)
-        for (int w = 0; w <= b; w++, n++)
-            if (n == number) {
-                *bm = 4 - b;
-                *bk = b;
-                *wm = 4 - w;
-                *wk = w;
-                return;
-            }
 }
 
 void eightpiecename(int number, const char* extension, char* path, int size)
@@ -175,7 +158,7 @@ int dbstart(char* text, int slots)
         parse(path, n - 2);
     }
     if (maxpieces == 8)
-        for (int f = 0; f < 15; f++) {
+        for (int f = 0; f < EIGHTPIECEFILES; f++) {
             eightpiecename(f, "idx", path, sizeof path);
             parse(path, 6 + f);
         }
@@ -200,7 +183,7 @@ int dbstart(char* text, int slots)
         dbfp[n - 2] = opendbfile(path, "rb");
     }
     if (maxpieces == 8)
-        for (int f = 0; f < 15; f++) {
+        for (int f = 0; f < EIGHTPIECEFILES; f++) {
             eightpiecename(f, "cpr", path, sizeof path);
             dbfp[6 + f] = opendbfile(path, "rb");
             if (!dbfp[6 + f])

@@ -6,7 +6,9 @@
 #include "egdb/blockcoding.h"
 #include "egdb/dbfileopen.h"
 #include "egdb/dbslices.h"
+#include "egdb/installation.h"
 #include "interface/textbuffer.h"
+#include "platform/fileseek.h"
 #include "platform/memory.h"
 #include "platform/pathseparator.h"
 
@@ -103,7 +105,7 @@ int dbpreload(char* text, int eightpieces)
             return 1;
     }
     if (eightpieces) {
-        for (int f = 0; f < 15; f++) {
+        for (int f = 0; f < EIGHTPIECEFILES; f++) {
             int bm, bk, wm, wk;
             eightpiececounts(f, &bm, &bk, &wm, &wk);
             std::printf("\npreloading %i%i%i%i db", bm, bk, wm, wk);
@@ -180,7 +182,7 @@ const unsigned char* cacheblock(int g, int file, int fileblock, int cacheonly, i
     if (cacheblocks > 1)
         makehead(v);
     size_t n = 0;
-    if (std::fseek(dbfp[file], static_cast<long>(fileblock) * DBBLOCKSIZE, SEEK_SET) == 0)
+    if (seekfile(dbfp[file], static_cast<int64_t>(fileblock) * DBBLOCKSIZE) == 0)
         n = std::fread(slotmemory, 1, DBBLOCKSIZE, dbfp[file]);
     cacheslots[v].bytes = static_cast<int>(n);
     *bytes = cacheslots[v].bytes;

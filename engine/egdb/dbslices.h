@@ -50,10 +50,9 @@ extern int maxperside;
 extern int maxidx;
 extern int maxblocks;
 
-// The names of the 8-piece files in their fixed order: black kings 0..4,
-// white kings 0..black kings, four pieces a side.
+// The path of 8-piece file number (0..14, egdb/installation.h), with the
+// extension given.
 void eightpiecename(int number, const char* extension, char* path, int size);
-void eightpiececounts(int number, int* bm, int* bk, int* wm, int* wk);
 
 // Reads one index file into dbslices, its slices naming data file entry
 // filenumber. Returns the blocks of its data file, -1 when it cannot be

@@ -26,3 +26,23 @@ constexpr DbLimits dblimits(int lastfile)
         return {7, 4, 31000, 400000};
     return {8, 4, 44000, 4600000};
 }
+
+// The 8-piece files, four pieces a side, one a combination of kings in a
+// fixed order: black kings 0..4 and for each white kings 0..black kings
+// (db8_4040, db8_3140, db8_3131, ..., db8_0404). More white kings than black
+// is the colour reverse of one of them.
+constexpr int EIGHTPIECEFILES = 15;
+constexpr void eightpiececounts(int number, int* bm, int* bk, int* wm, int* wk)
+{
+    *bm = *bk = *wm = *wk = 0;
+    int n = 0;
+    for (int b = 0; b <= 4; b++)
+        for (int w = 0; w <= b; w++, n++)
+            if (n == number) {
+                *bm = 4 - b;
+                *bk = b;
+                *wm = 4 - w;
+                *wk = w;
+                return;
+            }
+}

@@ -6,6 +6,7 @@
 #include "egdb/database.h"
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
+#include "egdb/installation.h"
 #include "platform/pathseparator.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool findfile(const char* name, int* entry, int* data)
                 return true;
             }
         }
-        for (int f = 0; f < 15; f++) {
+        for (int f = 0; f < EIGHTPIECEFILES; f++) {
             eightpiecename(f, extension, path, sizeof path);
             if (std::strcmp(name, path + 3) == 0) {
                 *entry = 6 + f;

@@ -8,6 +8,7 @@
 #include "egdb/dbcache.h"
 #include "egdb/dbnotes.h"
 #include "egdb/dbslices.h"
+#include "egdb/installation.h"
 #include "egdb/refusedfiles.h"
 #include "interface/analyze.h"
 #include "interface/commandposition.h"
@@ -46,17 +47,35 @@ int dbinfocommand(char* text)
         cached += cacheslots[i].block >= 0;
     int n = std::snprintf(text, TEXTSIZE, "maxpieces %i, maxperside %i\n", maxpieces, maxperside);
     int total = 0;
-    for (int f = 0; f < DBFILES && n < TEXTSIZE; f++) {
+    for (int f = 0; f < 6 && n < TEXTSIZE; f++) {
         if (dbfilebase[f] < 0)
             continue;
         total += dbfileblocks[f];
-        char name[40];
-        if (f < 6)
-            std::snprintf(name, sizeof name, "db%i", f + 2);
-        else
-            eightpiecename(f - 6, "", name, sizeof name);
-        n += std::snprintf(text + n, TEXTSIZE - n, "%s: %i slices (%i of one value), %i blocks%s\n", name, slices[f],
+        n += std::snprintf(text + n, TEXTSIZE - n, "db%i: %i slices (%i of one value), %i blocks%s\n", f + 2, slices[f],
                            single[f], dbfileblocks[f], dbfp[f] ? "" : ", data file missing");
+    }
+    // The fifteen 8-piece files in one line, which the reply has room for,
+    // with the files that are not there named.
+    if (maxpieces == 8 && n < TEXTSIZE) {
+        int files = 0, allslices = 0, allsingle = 0, blocks = 0;
+        char missing[TEXTSIZE] = "";
+        int m = 0;
+        for (int f = 6; f < DBFILES; f++) {
+            int bm, bk, wm, wk;
+            eightpiececounts(f - 6, &bm, &bk, &wm, &wk);
+            if ((dbfilebase[f] < 0 || !dbfp[f]) && m < TEXTSIZE)
+                m += std::snprintf(missing + m, TEXTSIZE - m, "%sdb8_%i%i%i%i %s", m ? ", " : "; ", bm, bk, wm, wk,
+                                   dbfilebase[f] < 0 ? "index not read" : "data file missing");
+            if (dbfilebase[f] < 0)
+                continue;
+            files++;
+            allslices += slices[f];
+            allsingle += single[f];
+            blocks += dbfileblocks[f];
+        }
+        total += blocks;
+        n += std::snprintf(text + n, TEXTSIZE - n, "db8: %i of 15 files, %i slices (%i of one value), %i blocks%s\n",
+                           files, allslices, allsingle, blocks, missing);
     }
     if (n < TEXTSIZE)
         n += std::snprintf(text + n, TEXTSIZE - n, "cache: %i blocks (%i MB), holding %i of the %i blocks", cacheblocks,
