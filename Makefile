@@ -4,7 +4,7 @@
 # test, `make sanitize` runs them again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, `make threadsan` the parallel search's under
 # ThreadSanitizer, `make db` builds the 6-piece endgame database
-# into db/ (`make db7` the 7-piece one) and `make dbverify` checks it, `make match` plays the working
+# into db/ (`make db7` the 7-piece one, `make db8` the 8-piece one) and `make dbverify` checks it, `make match` plays the working
 # tree's engine against the last commit's with an SPRT, `make book` rebuilds
 # the opening book that ships in engines/, `make windows` cross-builds the
 # engine as build-windows/tolm.dll with MinGW-w64, `make install PREFIX=...`
@@ -17,7 +17,7 @@ SANBUILD ?= build-sanitize
 TSANBUILD ?= build-threadsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test sanitize threadsan bench db db7 dbverify match book windows install dist net format format-check clean
+.PHONY: all play test sanitize threadsan bench db db7 db8 dbverify match book windows install dist net format format-check clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -74,6 +74,14 @@ db: all
 # 10 GB of memory (see docs/endgame-databases.md); THREADS limits the threads it takes.
 db7: all
 	$(BUILD)/tolm dbgen --pieces 7 --out db --keep-work $(if $(THREADS),--threads $(THREADS))
+
+# Eight pieces, four against four, on top of the 7-piece work files that
+# make db7 keeps: the largest build of the project, hours on many threads,
+# up to 9 GB of memory and about 40 GB of disk (see docs/); it goes on
+# where it stopped when started again, and removes the work files once the
+# files are in place.
+db8: all
+	$(BUILD)/tolm dbgen --pieces 8 --out db $(if $(THREADS),--threads $(THREADS))
 
 dbverify: all
 	$(BUILD)/tolm dbverify db

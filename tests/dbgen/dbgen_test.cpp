@@ -115,6 +115,14 @@ TEST(Dbgen, BuildsOneClassFromTheClassesItNeeds)
     std::string built = readfile((work / workfilename(c)).string());
     EXPECT_FALSE(built.empty());
     EXPECT_TRUE(built == readfile((fs::path(full) / WORKFOLDER / workfilename(c)).string()));
+    // With too little memory for its values the class is worked on in its
+    // file, mapped from disk: the same values.
+    fs::remove(work / workfilename(c));
+    r = runtolm(only + " --memory 0.000001");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("mapped from"), std::string::npos) << r.out;
+    EXPECT_TRUE(readfile((work / workfilename(c)).string()) == built);
+    EXPECT_FALSE(fs::exists(work / (workfilename(c) + ".part")));
 }
 
 TEST(Dbgen, PlansEveryClassAfterTheClassesItNeeds)
@@ -137,10 +145,47 @@ TEST(Dbgen, PlansEveryClassAfterTheClassesItNeeds)
         for (const SliceKey& k : storedslices(n, 3))
             stored += slicesize(k);
     EXPECT_EQ(positions, stored);
+    // A header, a line a class, and the blocks in all.
     CommandResult r = runtolm("dbgen --plan --pieces 4");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + static_cast<long>(buildorder(4, 3).size()));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + static_cast<long>(buildorder(4, 3).size()));
     EXPECT_NE(r.out.find("2110        4"), std::string::npos) << r.out;
+}
+
+// The blocks of a set whose classes are all settled, from a sample of their
+// values: close to what the files take.
+TEST(Dbgen, PlansTheBlocksOfSettledClassesFromASample)
+{
+    std::string db = std::string(TOLM_TESTDATA) + "/db";
+    CommandResult r =
+        runtolm("dbgen --plan --threads 2 --pieces " + std::to_string(TOLM_TESTDB_PIECES) + " --out " + shellword(db));
+    ASSERT_EQ(r.status, 0) << r.err;
+    double estimate = 0;
+    size_t at = r.out.find("blocks in all: about ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    estimate = std::stod(r.out.substr(at + 21));
+    uint64_t blocks = 0;
+    for (int n = 2; n <= TOLM_TESTDB_PIECES; n++)
+        blocks += (fs::file_size(fs::path(db) / datafilename(n)) + 1023) / 1024;
+    EXPECT_NEAR(estimate, static_cast<double>(blocks), 0.05 * static_cast<double>(blocks)) << r.out;
+    EXPECT_EQ(r.out.find("without an estimate"), std::string::npos) << r.out;
+}
+
+// The classes of one piece more, from likely values: six pieces from the
+// 5-piece set come out above what a reader of 6 pieces addresses (the
+// estimate is high there; the real set fits), and the plan says by how
+// much and fails.
+TEST(Dbgen, RefusesAPlanOverTheReadersBlocks)
+{
+    if (TOLM_TESTDB_PIECES != 5)
+        GTEST_SKIP() << "the set of the sanitizer builds has four pieces";
+    CommandResult r =
+        runtolm("dbgen --plan --threads 2 --pieces 6 --out " + shellword(std::string(TOLM_TESTDATA) + "/db"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("more than a reader of 6 pieces addresses (42000)"), std::string::npos) << r.err;
+    EXPECT_EQ(linecount(r.err), 1u) << r.err;
+    // Every 6-piece class has its estimate.
+    EXPECT_EQ(r.out.find("without an estimate"), std::string::npos) << r.out;
 }
 
 // A file pair an earlier run left is kept only while it is what that run
@@ -243,7 +288,7 @@ TEST(Dbgen, RunsAThreadForEachProcessorItMayUse)
 
 TEST(Dbgen, RefusesBadOptions)
 {
-    for (const char* args : {"dbgen --pieces 8", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
+    for (const char* args : {"dbgen --pieces 9", "dbgen --pieces 1", "dbgen --pieces", "dbgen --threads 0",
                              "dbgen --only 9999", "dbgen --out", "dbgen --frobnicate", "dbverify a b"}) {
         CommandResult r = runtolm(args);
         EXPECT_EQ(r.status, 2) << args;

@@ -24,7 +24,7 @@ state=$(jobend "$last")
     fail "the last job ended $state"
 }
 
-classes=$("$TOLM" dbgen --plan --pieces "$PIECES" | tail -n +2 | wc -l)
+classes=$("$TOLM" dbgen --plan --pieces "$PIECES" | grep -cE '^[0-4]{4} ')
 jobs=$(ls "$T/db/logs" | grep -c '^dbgen-.*\.out$')
 [ "$jobs" -eq $((classes + 1)) ] || fail "$jobs jobs ran, not one per class ($classes) and the last"
 # Each class job ran on the one processor it was granted.

@@ -92,7 +92,7 @@ TEST_F(ToolVerbs, BadFormsAreRefusedWithOneLine)
         {"dbgen --plan --plan", "dbgen", "--plan"},
         {"dbgen --pieces", "dbgen", "--pieces"},
         {"dbgen --pieces x", "dbgen", "--pieces"},
-        {"dbgen --pieces 8", "dbgen", "--pieces"},
+        {"dbgen --pieces 9", "dbgen", "--pieces"},
         {"dbgen --threads 0", "dbgen", "--threads"},
         {"dbgen --plan stray", "dbgen", "stray"},
         {"dbgen --plan --only 2100", "dbgen", "--only"},

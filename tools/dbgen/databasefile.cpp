@@ -1,5 +1,6 @@
 #include "dbgen/databasefile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "egdb/blockcoding.h"
@@ -33,6 +34,37 @@ std::string indexfilename(int pieces)
 std::string datafilename(int pieces)
 {
     return "db" + std::to_string(pieces) + ".cpr";
+}
+
+std::vector<DatabaseFile> installationfiles(int lastfile)
+{
+    std::vector<DatabaseFile> out;
+    for (int n = 2; n <= std::min(lastfile, 7); n++)
+        out.push_back({"db" + std::to_string(n), n, false, {}});
+    if (lastfile == 8)
+        for (int f = 0; f < EIGHTPIECEFILES; f++) {
+            MaterialClass c;
+            eightpiececounts(f, &c.nbm, &c.nbk, &c.nwm, &c.nwk);
+            out.push_back(fileofpair(c));
+        }
+    return out;
+}
+
+DatabaseFile fileofpair(const MaterialClass& c)
+{
+    if (pieces(c) < 8)
+        return {"db" + std::to_string(pieces(c)), pieces(c), false, {}};
+    MaterialClass n = namingclass(c);
+    return {"db8_" + classname(n), 8, true, n};
+}
+
+std::vector<SliceKey> fileslices(const DatabaseFile& f)
+{
+    std::vector<SliceKey> out;
+    for (const SliceKey& k : storedslices(f.pieces, dblimits(f.pieces).maxperside))
+        if (!f.oneclass || sameclass(namingclass(classof(k)), f.c))
+            out.push_back(k);
+    return out;
 }
 
 bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vector<CodedSlice>& coded,

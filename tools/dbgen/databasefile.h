@@ -1,12 +1,13 @@
 // One database file pair: dbN.idx, the text index of every slice with N
-// pieces, and dbN.cpr, their coded values in 1024-byte blocks. Slices follow
-// each other without a gap, the next starting inside the block where the
-// last one ended.
+// pieces (of one class pair for the 8-piece files db8_XXXX), and dbN.cpr,
+// their coded values in 1024-byte blocks. Slices follow each other without a
+// gap, the next starting inside the block where the last one ended.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "dbgen/materialclass.h"
 #include "dbgen/slicecoder.h"
 
 // The slices a lookup can ask for, in the order the files hold them: at
@@ -31,3 +32,24 @@ bool layoutfiles(int pieces, const std::vector<SliceKey>& keys, const std::vecto
 
 std::string indexfilename(int pieces);  // "db6.idx"
 std::string datafilename(int pieces);   // "db6.cpr"
+
+// A file pair of an installation.
+struct DatabaseFile {
+    std::string stem;  // "db6", "db8_2231"
+    int pieces;
+    bool oneclass;  // the slices of one class only: the 8-piece files
+    MaterialClass c;
+    std::string index() const { return stem + ".idx"; }
+    std::string data() const { return stem + ".cpr"; }
+};
+
+// The files of an installation up to lastfile pieces in the order the
+// engine numbers their blocks: db2 .. db7, then for 8 the fifteen class
+// files in the engine's order.
+std::vector<DatabaseFile> installationfiles(int lastfile);
+
+// The file that holds the slices of pair c in a set of that many pieces.
+DatabaseFile fileofpair(const MaterialClass& c);
+
+// The slices of the file, in the order it holds them.
+std::vector<SliceKey> fileslices(const DatabaseFile& f);

@@ -7,12 +7,13 @@
 #include "checksums/checksumlist.h"
 
 struct DbgenOptions {
-    int pieces = 6;   // largest piece count, 2..7
+    int pieces = 6;   // largest piece count, 2..8
     int threads = 0;  // 0: one a core
     std::string out = "db";
     std::string only;   // build just this class pair, from the pairs it needs
     bool plan = false;  // print the pairs and their dependencies only
     bool keepwork = false;
+    double memory = 0;  // gigabytes a build may hold; 0: three quarters of what the process may use
 };
 
 // Work files of settled pairs live here below the output folder until the

@@ -1,9 +1,12 @@
 #include "dbgen/dbreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "egdb/blockcoding.h"
 #include "files/fileopen.h"
@@ -108,6 +111,14 @@ bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, s
         *error = "cannot read " + shown(path, 200);
         return false;
     }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return readindextext(text, shown(path, 200), slices, error);
+}
+
+bool readindextext(const std::string& text, const std::string& name, std::vector<IndexedSlice>* slices,
+                   std::string* error)
+{
+    std::istringstream in(text);
     slices->clear();
     std::string line;
     for (int number = 1; std::getline(in, line); number++) {
@@ -115,16 +126,16 @@ bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, s
         s.line = number;
         std::string why;
         if (!parseline(line, &s, &why)) {
-            *error = shown(path, 200) + ":" + std::to_string(number) + ": " + why;
+            *error = name + ":" + std::to_string(number) + ": " + why;
             return false;
         }
         if (s.key.nbm + s.key.nbk == 0 || s.key.nwm + s.key.nwk == 0 || (s.key.nbm == 0 && s.key.bmrank != 0) ||
             (s.key.nwm == 0 && s.key.wmrank != 0)) {
-            *error = shown(path, 200) + ":" + std::to_string(number) + ": no position has these pieces and ranks";
+            *error = name + ":" + std::to_string(number) + ": no position has these pieces and ranks";
             return false;
         }
         if (!s.single && s.index.back() >= slicesize(s.key)) {
-            *error = shown(path, 200) + ":" + std::to_string(number) + ": a block starts past the end of the slice";
+            *error = name + ":" + std::to_string(number) + ": a block starts past the end of the slice";
             return false;
         }
         slices->push_back(std::move(s));
@@ -132,7 +143,8 @@ bool readindexfile(const std::string& path, std::vector<IndexedSlice>* slices, s
     return true;
 }
 
-bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, ValueArray* values, std::string* error)
+bool decodeslice(const IndexedSlice& slice, const uint8_t* data, size_t datasize, ValueArray* values,
+                 std::string* error)
 {
     uint64_t size = slicesize(slice.key);
     *values = ValueArray(size);
@@ -150,10 +162,10 @@ bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, Va
         uint64_t blockend = (static_cast<uint64_t>(slice.firstblock) + b + 1) * DBBLOCKSIZE;
         uint64_t position = begin;
         while (position < end) {
-            if (at >= blockend || at >= data.size()) {
+            if (at >= blockend || at >= datasize) {
                 *error = where + ": block " + std::to_string(slice.firstblock + b) +
-                         (at >= data.size() ? " is cut short by the end of the data file"
-                                            : " ends before the positions it should hold");
+                         (at >= datasize ? " is cut short by the end of the data file"
+                                         : " ends before the positions it should hold");
                 return false;
             }
             uint8_t byte = data[at++];
@@ -174,4 +186,28 @@ bool decodeslice(const IndexedSlice& slice, const std::vector<uint8_t>& data, Va
         }
     }
     return true;
+}
+
+int blockvalue(const IndexedSlice& slice, const uint8_t* data, uint64_t i)
+{
+    if (slice.single)
+        return slice.single;
+    const std::vector<uint32_t>& index = slice.index;
+    size_t block = std::upper_bound(index.begin(), index.end(), i) - index.begin() - 1;
+    const uint8_t* bytes = data + (static_cast<uint64_t>(slice.firstblock) + block) * DBBLOCKSIZE;
+    uint64_t begin = index[block];
+    // A block but the last ends exactly before the next block's first
+    // position, so it can be read backwards from its end.
+    if (block + 1 < index.size() && index[block + 1] - i <= i - begin) {
+        uint64_t at = index[block + 1];
+        int p = DBBLOCKSIZE;
+        while (at > i)
+            at -= bytetables.bytelength[bytes[--p]];
+        return bytedecode(bytes[p], static_cast<int>(i - at));
+    }
+    int p = block == 0 ? slice.startbyte : 0;
+    uint64_t at = begin;
+    while (at + bytetables.bytelength[bytes[p]] <= i)
+        at += bytetables.bytelength[bytes[p++]];
+    return bytedecode(bytes[p], bytes[p] > 80 ? 0 : static_cast<int>(i - at));
 }

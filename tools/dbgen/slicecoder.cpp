@@ -9,21 +9,23 @@
 ValueArray filevalues(const SolvedTable& table, const SliceKey& k, const ParallelFor& parallel)
 {
     ValueArray out(slicesize(k));
-    const ValueArray* own = k.side == 0 ? table.find(k) : nullptr;
     // Chunks of whole words, so that threads never share one.
     constexpr uint64_t CHUNK = 1 << 16;
     parallel((out.size() + CHUNK - 1) / CHUNK, [&](size_t c) {
         uint64_t end = std::min(out.size(), (c + 1) * CHUNK);
-        for (uint64_t i = c * CHUNK; i < end; i++) {
-            Position p;
-            if (!indexposition(static_cast<uint32_t>(i), k, &p))
-                continue;
-            if (testcapture(p, BLACK) || testcapture(p, WHITE))
-                continue;
-            out.set(i, own ? own->get(i) : table.whitetomove(p));
-        }
+        for (uint64_t i = c * CHUNK; i < end; i++)
+            if (int v = filevalue(table, k, i))
+                out.set(i, v);
     });
     return out;
+}
+
+int filevalue(const SolvedTable& table, const SliceKey& k, uint64_t i)
+{
+    Position p;
+    if (!indexposition(static_cast<uint32_t>(i), k, &p) || testcapture(p, BLACK) || testcapture(p, WHITE))
+        return FREE;
+    return k.side == 0 ? table.find(k)->get(i) : table.whitetomove(p);
 }
 
 namespace {
@@ -91,4 +93,29 @@ CodedSlice codeslice(const ValueArray& values)
         i += 4;
     }
     return out;
+}
+
+ValueArray decodedvalues(const CodedSlice& coded, uint64_t size)
+{
+    ValueArray out(size);
+    uint64_t i = 0;
+    if (coded.single)
+        for (; i < size; i++)
+            out.set(i, coded.single);
+    for (size_t b = 0; b < coded.bytes.size() && i < size; b++) {
+        uint8_t byte = coded.bytes[b];
+        int length = bytetables.bytelength[byte];
+        for (int d = 0; d < length && i < size; d++, i++)
+            out.set(i, bytedecode(byte, byte > 80 ? 0 : d));
+    }
+    return out;
+}
+
+bool codedmatches(const CodedSlice& coded, const ValueArray& values)
+{
+    ValueArray decoded = decodedvalues(coded, values.size());
+    for (uint64_t i = 0; i < values.size(); i++)
+        if (int v = values.get(i); v != FREE && v != decoded.get(i))
+            return false;
+    return true;
 }

@@ -14,6 +14,8 @@ constexpr int FREE = 0;  // a value no lookup reads
 // The values the file keeps for slice k (either side to move), taken from
 // the settled black-to-move arrays: 1..3, or FREE.
 ValueArray filevalues(const SolvedTable& table, const SliceKey& k, const ParallelFor& parallel = serialfor);
+// The same for the position at index i of slice k alone.
+int filevalue(const SolvedTable& table, const SliceKey& k, uint64_t i);
 
 struct CodedSlice {
     int single = 0;              // 1..3 when every value that counts is this one
@@ -23,3 +25,10 @@ struct CodedSlice {
 // Codes the values greedily: at each place the longest run any one value
 // (with the free places around it) allows, else four values in one byte.
 CodedSlice codeslice(const ValueArray& values);
+
+// The values a reader finds in the coded slice of size positions.
+ValueArray decodedvalues(const CodedSlice& coded, uint64_t size);
+
+// Whether the coded slice gives every value that counts its value: the
+// coder checked against what it was given, before the bytes are kept.
+bool codedmatches(const CodedSlice& coded, const ValueArray& values);

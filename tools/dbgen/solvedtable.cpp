@@ -15,6 +15,11 @@ ValueArray* SolvedTable::slice(const SliceKey& k)
     return s.get();
 }
 
+void SolvedTable::install(const SliceKey& k, ValueArray values)
+{
+    slices_[slicenumber(k)] = std::make_unique<ValueArray>(std::move(values));
+}
+
 const ValueArray* SolvedTable::find(const SliceKey& k) const
 {
     return slices_[slicenumber(k)].get();
@@ -38,9 +43,26 @@ int SolvedTable::blacktomove(const Position& p) const
     return s->get(positionindex(p, k));
 }
 
+int SolvedTable::ifsettled(const Position& p) const
+{
+    if ((p.bm | p.bk) == 0)
+        return DB_LOSS;
+    if ((p.wm | p.wk) == 0)
+        return DB_WIN;
+    SliceKey k = slicekey(p, 0);
+    const ValueArray* s = find(k);
+    return s ? s->get(positionindex(p, k)) : 0;
+}
+
 void SolvedTable::release(const SliceKey& any)
 {
     for (int br = 0; br < 7; br++)
         for (int wr = 0; wr < 7; wr++)
             slices_[slicenumber({any.nbm, any.nbk, any.nwm, any.nwk, br, wr, 0})].reset();
+}
+
+void SolvedTable::releasepair(int nbm, int nbk, int nwm, int nwk)
+{
+    release({nbm, nbk, nwm, nwk, 0, 0, 0});
+    release({nwm, nwk, nbm, nbk, 0, 0, 0});
 }

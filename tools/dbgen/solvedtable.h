@@ -14,6 +14,8 @@ public:
 
     // The array of slice k (black to move), made on first use.
     ValueArray* slice(const SliceKey& k);
+    // Puts values in as slice k.
+    void install(const SliceKey& k, ValueArray values);
     const ValueArray* find(const SliceKey& k) const;
 
     // The value of p for black to move: 1 win, 2 loss, 3 draw. A side
@@ -22,8 +24,13 @@ public:
 
     int whitetomove(const Position& p) const { return blacktomove(reversecolours(p)); }
 
+    // The same where the slice may not be settled: 0 then.
+    int ifsettled(const Position& p) const;
+
     // Drops the arrays of a class's slices.
     void release(const SliceKey& any);
+    // Drops the arrays of both classes of the pair of c.
+    void releasepair(int nbm, int nbk, int nwm, int nwk);
 
 private:
     std::vector<std::unique_ptr<ValueArray>> slices_;

@@ -4,11 +4,12 @@
 #include <queue>
 #include <thread>
 
-int TaskGraph::add(std::function<void()> run, uint64_t weight)
+int TaskGraph::add(std::function<void()> run, uint64_t weight, uint64_t memory)
 {
     Job job;
     job.run = std::move(run);
     job.weight = weight;
+    job.memory = memory;
     jobs_.push_back(std::move(job));
     return static_cast<int>(jobs_.size()) - 1;
 }
@@ -52,7 +53,7 @@ void TaskGraph::cancel()
     cancelled_ = true;
 }
 
-void TaskGraph::run(int threads)
+void TaskGraph::run(int threads, uint64_t memorylimit)
 {
     // Priority: the job's own work plus the heaviest chain after it. Jobs
     // only depend on jobs added before them, so one backward sweep does.
@@ -70,6 +71,12 @@ void TaskGraph::run(int threads)
         if (jobs_[j].waiting == 0)
             ready.push(j);
     size_t finished = 0;
+    int running = 0;
+    uint64_t inuse = 0;
+    // The most urgent job ready, if the memory allows it now.
+    auto startable = [&] {
+        return !ready.empty() && (running == 0 || memorylimit == 0 || inuse + jobs_[ready.top()].memory <= memorylimit);
+    };
     auto openloop = [this]() -> Loop* {
         for (Loop* l : loops_)
             if (l->next.load() < l->count)
@@ -82,7 +89,7 @@ void TaskGraph::run(int threads)
             Loop* loop = nullptr;
             wake_.wait(lock, [&] {
                 loop = openloop();
-                return loop || !ready.empty() || finished == jobs_.size();
+                return loop || startable() || finished == jobs_.size();
             });
             if (loop) {
                 loop->helpers++;
@@ -93,14 +100,18 @@ void TaskGraph::run(int threads)
                     wake_.notify_all();
                 continue;
             }
-            if (ready.empty())
+            if (!startable())
                 return;
             int j = ready.top();
             ready.pop();
+            running++;
+            inuse += jobs_[j].memory;
             lock.unlock();
             if (!cancelled_.load())
                 jobs_[j].run();
             lock.lock();
+            running--;
+            inuse -= jobs_[j].memory;
             finished++;
             for (int d : jobs_[j].dependents)
                 if (--jobs_[d].waiting == 0)

@@ -16,13 +16,14 @@
 
 class TaskGraph {
 public:
-    // Returns the job's number. weight is its expected work, for the order.
-    int add(std::function<void()> run, uint64_t weight);
+    // Returns the job's number. weight is its expected work, for the order;
+    // memory the bytes it takes while it runs.
+    int add(std::function<void()> run, uint64_t weight, uint64_t memory = 0);
     // job must have been added after on.
     void depend(int job, int on);
 
-    // Runs every job; returns when all have finished.
-    void run(int threads);
+    // Runs every job; returns when all have finished. memorylimit 0: none.
+    void run(int threads, uint64_t memorylimit = 0);
 
     // From inside a job: runs body(0) .. body(count - 1), spread over the
     // threads that are free, and returns when all are done.
@@ -37,6 +38,7 @@ private:
     struct Job {
         std::function<void()> run;
         uint64_t weight = 0;
+        uint64_t memory = 0;
         uint64_t priority = 0;
         std::vector<int> dependents;
         int waiting = 0;

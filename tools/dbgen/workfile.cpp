@@ -1,11 +1,9 @@
 #include "dbgen/workfile.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 
 #include "files/atomicwrite.h"
-#include "files/fileopen.h"
 #include "notation/shown.h"
 
 namespace {
@@ -13,6 +11,27 @@ namespace {
 std::string header(const MaterialClass& c)
 {
     return "tolm values 1 class " + classname(c) + "\n";
+}
+
+// The header padded with zeros to whole words.
+std::vector<char> paddedheader(const MaterialClass& c)
+{
+    std::string h = header(c);
+    std::vector<char> out((h.size() + 7) / 8 * 8, 0);
+    std::memcpy(out.data(), h.data(), h.size());
+    return out;
+}
+
+// Makes the pair's slices of table views of the words that follow the
+// header in file.
+void installviews(const MaterialClass& c, const std::shared_ptr<MappedFile>& file, SolvedTable* table)
+{
+    uint64_t* words = reinterpret_cast<uint64_t*>(file->data() + paddedheader(c).size());
+    for (const SliceKey& k : pairslices(c)) {
+        uint64_t size = slicesize(k);
+        table->install(k, ValueArray(size, words, file));
+        words += ValueArray::wordsfor(size);
+    }
 }
 
 }  // namespace
@@ -36,22 +55,28 @@ std::string workfilename(const MaterialClass& c)
     return classname(c) + ".values";
 }
 
+uint64_t workfilesize(const MaterialClass& c)
+{
+    uint64_t bytes = paddedheader(c).size();
+    for (const SliceKey& k : pairslices(c))
+        bytes += ValueArray::wordsfor(slicesize(k)) * 8;
+    return bytes;
+}
+
 bool saveworkfile(const std::string& path, const MaterialClass& c, const SolvedTable& table, std::string* error)
 {
-    std::vector<uint64_t> words;
-    std::string h = header(c);
-    words.resize((h.size() + 7) / 8);
-    std::memcpy(words.data(), h.data(), h.size());
+    std::vector<char> h = paddedheader(c);
+    std::vector<FilePiece> pieces{{h.data(), h.size()}};
     for (const SliceKey& k : pairslices(c)) {
         const ValueArray* v = table.find(k);
         if (!v) {
             *error = "class " + classname(c) + " is not settled";
             return false;
         }
-        words.insert(words.end(), v->words().begin(), v->words().end());
+        pieces.push_back({v->words(), v->wordcount() * 8});
     }
     std::string why;
-    if (!writeatomically(path, words.data(), words.size() * 8, &why)) {
+    if (!writeatomically(path, pieces, &why)) {
         *error = cannot("write", path, why);
         return false;
     }
@@ -61,28 +86,48 @@ bool saveworkfile(const std::string& path, const MaterialClass& c, const SolvedT
 bool loadworkfile(const std::string& path, const MaterialClass& c, SolvedTable* table, std::string* error)
 {
     std::string why;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(fopenforreading(path, &why), std::fclose);
-    if (!f) {
+    std::shared_ptr<MappedFile> file = MappedFile::open(path, &why);
+    if (!file) {
         *error = cannot("read", path, why);
         return false;
     }
-    std::string h = header(c);
-    std::vector<char> got((h.size() + 7) / 8 * 8, 0);
-    std::vector<char> want(got.size(), 0);
-    std::memcpy(want.data(), h.data(), h.size());
-    bool ok = std::fread(got.data(), 1, got.size(), f.get()) == got.size() && got == want;
-    for (const SliceKey& k : pairslices(c)) {
-        if (!ok)
-            break;
-        std::vector<uint64_t>& words = table->slice(k)->words();
-        ok = std::fread(words.data(), 8, words.size(), f.get()) == words.size();
-    }
-    ok = ok && std::fgetc(f.get()) == EOF;
-    if (!ok) {
-        table->release(pairslices(c)[0]);
-        if (pairslices(c).size() > 1)
-            table->release(pairslices(c)[1]);
+    std::vector<char> h = paddedheader(c);
+    if (file->size() != workfilesize(c) || std::memcmp(file->data(), h.data(), h.size()) != 0) {
         *error = shown(path, 200) + " is not a complete values file of class " + classname(c);
+        return false;
+    }
+    installviews(c, file, table);
+    return true;
+}
+
+std::shared_ptr<MappedFile> createworkfile(const std::string& path, const MaterialClass& c, SolvedTable* table,
+                                           std::string* error)
+{
+    std::string why, part = path + ".part";
+    std::shared_ptr<MappedFile> file = MappedFile::create(part, workfilesize(c), &why);
+    if (!file) {
+        std::error_code ec;
+        std::filesystem::remove(part, ec);
+        *error = cannot("write", part, why);
+        return nullptr;
+    }
+    std::vector<char> h = paddedheader(c);
+    std::memcpy(file->data(), h.data(), h.size());
+    installviews(c, file, table);
+    return file;
+}
+
+bool commitworkfile(MappedFile* file, const std::string& path, std::string* error)
+{
+    std::string why, part = path + ".part";
+    std::error_code ec;
+    if (!file->sync(&why)) {
+        *error = cannot("write", part, why);
+        return false;
+    }
+    std::filesystem::rename(part, path, ec);
+    if (ec) {
+        *error = cannot("write", path, ec.message());
         return false;
     }
     return true;

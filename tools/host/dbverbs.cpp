@@ -1,4 +1,5 @@
 // The verbs that build and check the endgame database files.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -28,7 +29,7 @@ int dbgenverb(const Args& args)
 {
     VerbLine line("dbgen", "Builds the endgame database: every class up to the piece count, then the files.");
     DbgenOptions o;
-    line.app.add_option("--pieces", o.pieces, "the largest piece count, 2 to 7 (default 6)")->check(wholenumber(2, 7));
+    line.app.add_option("--pieces", o.pieces, "the largest piece count, 2 to 8 (default 6)")->check(wholenumber(2, 8));
     addthreads(line, &o.threads);
     // Empty until given: the default follows --data.
     o.out.clear();
@@ -40,6 +41,12 @@ int dbgenverb(const Args& args)
         ->type_name("CLASS")
         ->excludes(plan);
     line.app.add_flag("--keep-work", o.keepwork, "keep the work folder (DIR/work) afterwards");
+    line.app
+        .add_option("--memory", o.memory,
+                    "gigabytes the build may hold; a class that needs more is worked on in its file, mapped from "
+                    "disk (default three quarters of the memory this process may use)")
+        ->type_name("GB")
+        ->check(CLI::Range(0.000001, 1e6));
     int status;
     if (!line.read(args, &status))
         return status;
@@ -59,11 +66,22 @@ int dbverifyverb(const Args& args)
     addthreads(line, &o.threads);
     line.app.add_option("--sample", o.sample, "check one position in N of each slice (default 1: all)")
         ->check(wholenumber(1, 1000000000));
+    std::string only;
+    line.app
+        .add_option("--only", only,
+                    "check the values of these classes only, separated by commas (2121,0303); every file is "
+                    "still read and its layout checked")
+        ->type_name("CLASSES");
     int status;
     if (!line.read(args, &status))
         return status;
     if (o.folder.empty())
         o.folder = databasefolder();
+    for (size_t at = 0; at < only.size();) {
+        size_t comma = std::min(only.find(',', at), only.size());
+        o.only.push_back(only.substr(at, comma - at));
+        at = comma + 1;
+    }
     return rundbverify(o, stdout);
 }
 

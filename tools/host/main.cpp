@@ -41,7 +41,7 @@ const Verb verbs[] = {
     {"perft", perftverb, "perft [FEN] DEPTH                   leaf counts of the move tree, depth by depth"},
     {"bench", benchverb, "bench [DEPTH] [--db]                the fixed search benchmark: nodes and speed"},
     {"dbgen", dbgenverb,
-     "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work]\n"
+     "dbgen [--pieces N] [--threads T] [--out DIR] [--only CLASS | --plan] [--keep-work] [--memory GB]\n"
      "                                      builds the endgame database (default 6 pieces, db/ of the data folder)"},
     {"db", dbverb, "db info | db lookup FEN             the installed database, a position's value in it"},
     {"dbverify", dbverifyverb, "dbverify [DIR] [--threads T]        checks the endgame database files"},
