@@ -79,7 +79,8 @@ BlockEstimate estimateblocks(const SolvedTable& table, const MaterialClass& c, b
     std::vector<uint64_t> sampled(keys.size(), 0);
     for (size_t s = 0; s < keys.size(); s++) {
         uint64_t size = slicesize(keys[s]);
-        uint64_t want = std::max<uint64_t>(1, (SAMPLEPOSITIONS * size / std::max<uint64_t>(total, 1) + WINDOW - 1) / WINDOW);
+        uint64_t want =
+            std::max<uint64_t>(1, (SAMPLEPOSITIONS * size / std::max<uint64_t>(total, 1) + WINDOW - 1) / WINDOW);
         if (want * WINDOW >= size) {
             windows.push_back({s, 0, size});
             continue;
@@ -119,8 +120,8 @@ BlockEstimate estimateblocks(const SolvedTable& table, const MaterialClass& c, b
         sampled[windows[w].slice] += windows[w].end - windows[w].begin;
     for (size_t w = 0; w < windows.size(); w++) {
         size_t s = windows[w].slice;
-        slicebytes[s] += static_cast<double>(bytes[w]) * static_cast<double>(slicesize(keys[s])) /
-                         static_cast<double>(sampled[s]);
+        slicebytes[s] +=
+            static_cast<double>(bytes[w]) * static_cast<double>(slicesize(keys[s])) / static_cast<double>(sampled[s]);
     }
     for (size_t s = 0; s < keys.size(); s++) {
         out.blocks += slicebytes[s] / DBBLOCKSIZE;

@@ -82,7 +82,7 @@ private:
         std::vector<uint8_t> data;
         FileFigures figures;
     };
-    std::map<int, LaidOut> laidout_;  // under the mutex
+    std::map<int, LaidOut> laidout_;              // under the mutex
     std::map<std::string, FileFigures> written_;  // by file stem
     enum FileState { PENDING, STAGED, PUBLISHED };
     std::map<std::string, FileState> classstate_;  // the 8-piece files, by stem

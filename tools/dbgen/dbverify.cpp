@@ -19,10 +19,12 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
+#include "dbgen/materialclass.h"
 #include "egdb/blockcoding.h"
 #include "egdb/dbresults.h"
 #include "egdb/installation.h"
 #include "files/fileopen.h"
+#include "files/mappedfile.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
 #include "process/processors.h"
@@ -64,8 +66,11 @@ public:
 
 private:
     bool checksums();
-    bool load(int pieces);
+    bool load(const DatabaseFile& f);
     void checkslice(size_t s, std::atomic<uint64_t>* done);
+    // Whether the slice is one of the classes asked for.
+    bool wanted(const IndexedSlice& s) const;
+    int value(size_t s, uint64_t i) const;
     int stored(const Position& p, int colour) const;
     int resolve(const Position& p, int colour, int plies, Memo* memo) const;
     void fault(const std::string& message);
@@ -75,7 +80,13 @@ private:
     DbLimits limits_{};
     std::map<int, int> slicenumber_;  // orientation-free slice number -> entry of slices_
     std::vector<IndexedSlice> slices_;
+    // The numbered files are decoded whole; the 8-piece set is too large
+    // for that: its slices are read from the blocks of their files, mapped.
     std::vector<ValueArray> values_;
+    std::vector<const MappedFile*> blocks_;  // per slice, its data file where values_ is empty
+    std::vector<MaterialClass> only_;
+    int threads_ = 1;
+    std::vector<std::shared_ptr<MappedFile>> mapped_;
     std::mutex mutex_;
     std::vector<std::string> faults_;
     std::atomic<uint64_t> checked_{0}, unresolved_{0}, inconsistent_{0};
@@ -108,8 +119,8 @@ bool Checker::checksums()
     }
     std::map<std::string, std::string>& want = list.digests;
     bool ok = true;
-    for (int n = 2; n <= 8; n++)
-        for (const std::string& name : {indexfilename(n), datafilename(n)}) {
+    for (const DatabaseFile& f : installationfiles(8))
+        for (const std::string& name : {f.index(), f.data()}) {
             fs::path path = fs::path(options_.folder) / name;
             bool listed = want.count(name) > 0;
             if (!fs::exists(path)) {
@@ -130,31 +141,46 @@ bool Checker::checksums()
     return ok;
 }
 
-bool Checker::load(int pieces)
+bool Checker::load(const DatabaseFile& f)
 {
     fs::path folder(options_.folder);
     std::vector<IndexedSlice> slices;
     std::string error;
-    if (!readindexfile((folder / indexfilename(pieces)).string(), &slices, &error)) {
+    std::string datapath = (folder / f.data()).string();
+    if (!readindexfile((folder / f.index()).string(), &slices, &error)) {
         fault(error);
         return false;
     }
-    if (!isregularfile((folder / datafilename(pieces)).string(), &error)) {
-        fault(cannot("read", (folder / datafilename(pieces)).string(), error));
+    std::shared_ptr<MappedFile> data = MappedFile::open(datapath, &error);
+    if (!data) {
+        fault(cannot("read", datapath, error));
         return false;
     }
-    std::ifstream in(folder / datafilename(pieces), std::ios::binary);
-    if (!in) {
-        fault("cannot read " + shown((folder / datafilename(pieces)).string(), 200));
-        return false;
-    }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every slice decodes to check its layout; only the numbered files keep
+    // what they decode.
+    std::vector<ValueArray> decoded(slices.size());
+    std::vector<std::string> errors(slices.size());
+    std::vector<char> decodes(slices.size(), 0);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads_; t++)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < slices.size();) {
+                ValueArray v;
+                decodes[i] = decodeslice(slices[i], data->data(), data->size(), &v, &errors[i]);
+                if (!f.oneclass)
+                    decoded[i] = std::move(v);
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
     bool ok = true;
     int lastblocks = 0;
-    for (IndexedSlice& s : slices) {
-        int total = s.key.nbm + s.key.nbk + s.key.nwm + s.key.nwk;
-        std::string where = indexfilename(pieces) + ":" + std::to_string(s.line);
-        if (total != pieces || orientationkey(s.key) > 0) {
+    std::vector<SliceKey> belong = fileslices(f);
+    for (size_t i = 0; i < slices.size(); i++) {
+        IndexedSlice& s = slices[i];
+        std::string where = f.index() + ":" + std::to_string(s.line);
+        if (std::none_of(belong.begin(), belong.end(), [&](const SliceKey& k) { return samekey(k, s.key); })) {
             fault(where + ": a slice that does not belong in this file");
             ok = false;
             continue;
@@ -168,9 +194,8 @@ bool Checker::load(int pieces)
             fault(where + ": more blocks than a reader accepts");
             ok = false;
         }
-        ValueArray v;
-        if (!decodeslice(s, data, &v, &error)) {
-            fault(indexfilename(pieces) + " " + error);
+        if (!decodes[i]) {
+            fault(f.index() + " " + errors[i]);
             ok = false;
             continue;
         }
@@ -178,24 +203,40 @@ bool Checker::load(int pieces)
             lastblocks = s.firstblock + static_cast<int>(s.index.size());
         slicenumber_[flatkey(s.key)] = static_cast<int>(slices_.size());
         slices_.push_back(std::move(s));
-        values_.push_back(std::move(v));
+        values_.push_back(std::move(decoded[i]));
+        blocks_.push_back(f.oneclass ? data.get() : nullptr);
     }
+    mapped_.push_back(data);
     // A reader numbers the next file's blocks from the count the index
     // gives; the data file must hold exactly that many.
-    int fileblocks = static_cast<int>((data.size() + DBBLOCKSIZE - 1) / DBBLOCKSIZE);
+    int fileblocks = static_cast<int>((data->size() + DBBLOCKSIZE - 1) / DBBLOCKSIZE);
     if (ok && fileblocks != lastblocks) {
-        fault(datafilename(pieces) + " holds " + std::to_string(fileblocks) + " blocks where its index counts " +
+        fault(f.data() + " holds " + std::to_string(fileblocks) + " blocks where its index counts " +
               std::to_string(lastblocks));
         ok = false;
     }
-    for (const SliceKey& k : storedslices(pieces, limits_.maxperside))
+    for (const SliceKey& k : belong)
         if (!slicenumber_.count(flatkey(k))) {
-            fault(indexfilename(pieces) + ": slice " + std::to_string(k.nbm) + std::to_string(k.nbk) +
-                  std::to_string(k.nwm) + std::to_string(k.nwk) + " ranks " + std::to_string(k.bmrank) + "/" +
-                  std::to_string(k.wmrank) + (k.side ? " w" : " b") + " is missing");
+            fault(f.index() + ": slice " + std::to_string(k.nbm) + std::to_string(k.nbk) + std::to_string(k.nwm) +
+                  std::to_string(k.nwk) + " ranks " + std::to_string(k.bmrank) + "/" + std::to_string(k.wmrank) +
+                  (k.side ? " w" : " b") + " is missing");
             ok = false;
         }
     return ok;
+}
+
+int Checker::value(size_t s, uint64_t i) const
+{
+    return blocks_[s] ? blockvalue(slices_[s], blocks_[s]->data(), i) : values_[s].get(i);
+}
+
+bool Checker::wanted(const IndexedSlice& s) const
+{
+    if (only_.empty())
+        return true;
+    MaterialClass c = namingclass(classof(s.key));
+    return std::any_of(only_.begin(), only_.end(),
+                       [&](const MaterialClass& x) { return sameclass(namingclass(x), c); });
 }
 
 // The value a lookup finds for p, colour to move, neither side able to
@@ -215,7 +256,7 @@ int Checker::stored(const Position& p, int colour) const
     auto it = slicenumber_.find(flatkey(k));
     if (it == slicenumber_.end())
         return UNRESOLVED;
-    return values_[it->second].get(positionindex(q, k));
+    return value(it->second, positionindex(q, k));
 }
 
 // Best of the children's values, each for the opponent: any loss is a win,
@@ -280,7 +321,18 @@ const char* valuename(int v)
 void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
 {
     const IndexedSlice& slice = slices_[s];
-    const ValueArray& values = values_[s];
+    uint64_t size = slicesize(slice.key);
+    if (!wanted(slice)) {
+        done->fetch_add(size, std::memory_order_relaxed);
+        return;
+    }
+    // A slice checked whole is decoded whole, once.
+    ValueArray whole;
+    if (blocks_[s] && options_.sample == 1) {
+        std::string error;
+        decodeslice(slice, blocks_[s]->data(), blocks_[s]->size(), &whole, &error);
+    }
+    const ValueArray* values = blocks_[s] ? (options_.sample == 1 ? &whole : nullptr) : &values_[s];
     int colour = slice.key.side == 0 ? BLACK : WHITE;
     Memo memo;
     Move moves[MAXMOVES];
@@ -288,11 +340,11 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
     // A sample starts at a different place in each slice, so that it does
     // not always meet the same squares.
     uint64_t step = static_cast<uint64_t>(std::max(1, options_.sample));
-    for (uint64_t i = step > 1 ? s % step : 0; i < values.size(); i += step) {
+    for (uint64_t i = step > 1 ? s % step : 0; i < size; i += step) {
         Position p;
         if (!indexposition(static_cast<uint32_t>(i), slice.key, &p) || testcapture(p, BLACK) || testcapture(p, WHITE))
             continue;
-        int v = values.get(i);
+        int v = values ? values->get(i) : value(s, i);
         int n = listquietmoves(p, moves, colour);
         int loss = 0, draw = 0, win = 0, unresolved = 0;
         for (int m = 0; m < n; m++) {
@@ -327,7 +379,7 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
             open++;
         }
     }
-    done->fetch_add(values.size(), std::memory_order_relaxed);
+    done->fetch_add(size, std::memory_order_relaxed);
     checked_ += checked;
     unresolved_ += open;
     inconsistent_ += bad;
@@ -346,22 +398,38 @@ int Checker::run()
         std::fprintf(stderr, "tolm: no %s in %s\n", indexfilename(2).c_str(), shown(options_.folder, 200).c_str());
         return 1;
     }
+    // The 8-piece files, as the engine finds them: after all the numbered
+    // ones, marked by the first of them.
+    if (last == 7 && fs::exists(fs::path(options_.folder) / installationfiles(8)[6].index()))
+        last = 8;
+    for (const std::string& name : options_.only) {
+        MaterialClass c;
+        std::vector<MaterialClass> classes = buildorder(last, dblimits(last).maxperside);
+        if (!parseclassname(name, &c) || std::none_of(classes.begin(), classes.end(), [&](const MaterialClass& x) {
+                return sameclass(x, namingclass(c));
+            })) {
+            std::fprintf(stderr, "tolm: '%s' is not a class of the %d-piece set in %s\n", shown(name).c_str(), last,
+                         shown(options_.folder, 200).c_str());
+            return 2;
+        }
+        only_.push_back(c);
+    }
     limits_ = dblimits(last);
+    threads_ = options_.threads > 0 ? options_.threads : usableprocessors();
     auto start = std::chrono::steady_clock::now();
     bool ok = checksums();
-    for (int n = 2; n <= last; n++)
-        ok = load(n) && ok;
+    for (const DatabaseFile& f : installationfiles(last))
+        ok = load(f) && ok;
     // The values of every slice that could be read are checked even when
     // another file has a fault: one fault must not hide the next.
     {
         uint64_t total = 0;
-        for (const ValueArray& v : values_)
-            total += v.size();
-        int threads = options_.threads > 0 ? options_.threads : usableprocessors();
+        for (const IndexedSlice& s : slices_)
+            total += slicesize(s.key);
         Progress progress(out_, total);
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
-        for (int t = 0; t < threads; t++)
+        for (int t = 0; t < threads_; t++)
             pool.emplace_back([&] {
                 for (size_t s; (s = next++) < slices_.size();)
                     checkslice(s, &progress.done);

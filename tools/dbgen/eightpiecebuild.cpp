@@ -42,9 +42,7 @@ bool Build::classfilespending()
     if (classstate_.empty()) {
         std::map<std::string, std::string> sums = readchecksums(options_.out);
         for (const DatabaseFile& f : classfiles())
-            classstate_[f.stem] = published(options_.out, f, sums) ? PUBLISHED
-                                  : staged(work_, f)                ? STAGED
-                                                                    : PENDING;
+            classstate_[f.stem] = published(options_.out, f, sums) ? PUBLISHED : staged(work_, f) ? STAGED : PENDING;
     }
     return std::any_of(classstate_.begin(), classstate_.end(), [](auto& s) { return s.second == PENDING; });
 }
