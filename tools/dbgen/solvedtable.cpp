@@ -27,20 +27,14 @@ const ValueArray* SolvedTable::find(const SliceKey& k) const
 
 int SolvedTable::blacktomove(const Position& p) const
 {
-    if ((p.bm | p.bk) == 0)
-        return DB_LOSS;
-    if ((p.wm | p.wk) == 0)
-        return DB_WIN;
+    if (int v = ifsettled(p))
+        return v;
+    // Only a fault in the build order can get here; a wrong value would
+    // spread silently through everything built on it.
     SliceKey k = slicekey(p, 0);
-    const ValueArray* s = find(k);
-    if (!s) {
-        // Only a fault in the build order can get here; a wrong value would
-        // spread silently through everything built on it.
-        std::fprintf(stderr, "dbgen: slice %d%d%d%d ranks %d %d looked up before it was built\n", k.nbm, k.nbk, k.nwm,
-                     k.nwk, k.bmrank, k.wmrank);
-        std::abort();
-    }
-    return s->get(positionindex(p, k));
+    std::fprintf(stderr, "dbgen: slice %d%d%d%d ranks %d %d looked up before it was built\n", k.nbm, k.nbk, k.nwm,
+                 k.nwk, k.bmrank, k.wmrank);
+    std::abort();
 }
 
 int SolvedTable::ifsettled(const Position& p) const
