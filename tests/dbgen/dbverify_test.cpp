@@ -13,6 +13,7 @@
 #include "dbgen/databasefile.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/dbreader.h"
+#include "dbgen/materialclass.h"
 #include "egdb/blockcoding.h"
 #include "notation/fen.h"
 #include "support/command.h"
@@ -131,6 +132,31 @@ TEST(Dbverify, ChecksASample)
     ASSERT_EQ(some.status, 0) << some.err;
     EXPECT_NEAR(checked(some.out) / checked(all.out), 0.1, 0.02) << some.out << all.out;
     EXPECT_EQ(runtolm("dbverify " + shellword(folder) + " --sample 0").status, 2);
+}
+
+// --only checks the values of the classes named, and reads every file.
+TEST(Dbverify, ChecksOnlyTheClassesAskedFor)
+{
+    std::string folder = copyofset();
+    std::string fen = changeonevalue(folder);
+    rechecksum(folder);
+    Position p;
+    int colour;
+    std::string error;
+    ASSERT_TRUE(parsefen(fen, &p, &colour, &error)) << error;
+    MaterialClass changed = namingclass(classof(slicekey(p, 0)));
+    MaterialClass other = sameclass(changed, {0, 2, 0, 2}) ? MaterialClass{1, 1, 1, 1} : MaterialClass{0, 2, 0, 2};
+    CommandResult r = runtolm("dbverify " + shellword(folder) + " --threads 2 --only " + classname(other));
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = runtolm("dbverify " + shellword(folder) + " --threads 2 --only " + classname(other) + "," +
+                classname(reverseclass(changed)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(fen), std::string::npos) << fen << "\n" << r.err;
+    for (const char* bad : {"9999", "0303", "", "2020,"}) {
+        r = runtolm("dbverify " + shellword(folder) + " --only '" + bad + "'");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(linecount(r.err), 1u) << bad << ": " << r.err;
+    }
 }
 
 TEST(Dbverify, FindsAChangedValue)

@@ -14,6 +14,7 @@
 #include "checksums/sha256.h"
 #include "dbgen/classfile.h"
 #include "dbgen/databasefile.h"
+#include "dbgen/dbreader.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/slicecoder.h"
 #include "dbgen/workfile.h"
@@ -127,6 +128,29 @@ TEST_F(EightPieceFiles, AreNamedAndListedAsTheEngineReadsThem)
         EXPECT_EQ(list.digests[name], sha256file((db / name).string())) << name;
         EXPECT_FALSE(fs::exists(db / "work" / name)) << name;
     }
+}
+
+// The checker reads an 8-piece set from its blocks, position by position:
+// the same values as the slices decoded whole.
+TEST_F(EightPieceFiles, ReadFromTheirBlocksAsDecodedWhole)
+{
+    fs::path db = fs::path(folder) / "db";
+    long compared = 0;
+    for (const DatabaseFile& f : reducedfiles()) {
+        std::vector<IndexedSlice> slices;
+        std::string error;
+        ASSERT_TRUE(readindexfile((db / f.index()).string(), &slices, &error)) << error;
+        std::string bytes = readfile((db / f.data()).string());
+        std::vector<uint8_t> data(bytes.begin(), bytes.end());
+        for (const IndexedSlice& s : slices) {
+            ValueArray whole;
+            ASSERT_TRUE(decodeslice(s, data, &whole, &error)) << error;
+            for (uint64_t i = 0; i < whole.size(); i++, compared++)
+                ASSERT_EQ(blockvalue(s, data.data(), i), whole.get(i))
+                    << f.stem << " line " << s.line << " index " << i;
+        }
+    }
+    EXPECT_GT(compared, 200000);
 }
 
 TEST_F(EightPieceFiles, ReadBackThroughTheEnginesLookup)

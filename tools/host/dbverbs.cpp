@@ -67,19 +67,22 @@ int dbverifyverb(const Args& args)
     line.app.add_option("--sample", o.sample, "check one position in N of each slice (default 1: all)")
         ->check(wholenumber(1, 1000000000));
     std::string only;
-    line.app
-        .add_option("--only", only,
-                    "check the values of these classes only, separated by commas (2121,0303); every file is "
-                    "still read and its layout checked")
-        ->type_name("CLASSES");
+    CLI::Option* onlygiven =
+        line.app
+            .add_option("--only", only,
+                        "check the values of these classes only, separated by commas (2121,0303); every file is "
+                        "still read and its layout checked")
+            ->type_name("CLASSES");
     int status;
     if (!line.read(args, &status))
         return status;
     if (o.folder.empty())
         o.folder = databasefolder();
-    for (size_t at = 0; at < only.size();) {
+    for (size_t at = 0; onlygiven->count() > 0 && at <= only.size();) {
         size_t comma = std::min(only.find(',', at), only.size());
         o.only.push_back(only.substr(at, comma - at));
+        if (o.only.back().empty())
+            return line.refuse("--only takes classes separated by commas (2121,0303), not '" + shown(only) + "'");
         at = comma + 1;
     }
     return rundbverify(o, stdout);
