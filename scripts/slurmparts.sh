@@ -21,6 +21,18 @@ die() {
     exit 2
 }
 
+# The words of a command line with each --name=value as two, so that the
+# scripts see the options they read or refuse in either spelling.
+splitwords() {
+    local w
+    for w in "$@"; do
+        case "$w" in
+        --*=*) printf '%s\0%s\0' "${w%%=*}" "${w#*=}" ;;
+        *) printf '%s\0' "$w" ;;
+        esac
+    done
+}
+
 # The comment that heads the script, for --help.
 usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$1"; }
 

@@ -3,11 +3,12 @@
 # scripts/match-slurm's parts merged into one PDN and one table whose
 # counts, pairs, Elo and interval are those tolm match stats finds in the
 # merged PDN, with every round of the schedule in it once, also when a task
-# is killed in the middle of its part and submitted again; and an SPRT
-# played in batches against an engine that always loses, which stops after
-# the batch whose pairs first decide it. Exits 77 (skipped) with the reason
-# where Slurm cannot start. Environment: TOLM, LIBRARY (the engine), MOCK
-# (the mock protocol engine), SOURCE.
+# is killed in the middle of its part and submitted again, and given again
+# it plays nothing more; and an SPRT played in batches against an engine
+# that always loses, which stops after the batch whose pairs first decide
+# it. Exits 77 (skipped) with the reason where Slurm cannot start.
+# Environment: TOLM, LIBRARY (the engine), MOCK (the mock protocol engine),
+# SOURCE.
 set -uo pipefail
 
 . "$SOURCE/tests/support/slurmcluster.sh"
@@ -20,13 +21,6 @@ run() { # DIR ENGINE_B [match-slurm options...]: one processor a task
     "$SOURCE/scripts/match-slurm" "$LIBRARY" "$b" --out "$out" --tolm "$TOLM" --time 0.01 --quiet "$@" \
         -- --cpus-per-task=1
 }
-waitstatus() {
-    for _ in $(seq 1500); do
-        grep -q '^\(done\|failed\)' "$1/status" 2>/dev/null && break
-        sleep 0.2
-    done
-    cat "$1/status"
-}
 rounds() { sed -n 's/^\[Round "\([0-9]*\)"\]$/\1/p' "$1"; }
 
 # Twelve pairs in three parts of four; part 1's task is killed once it has
@@ -37,9 +31,8 @@ for _ in $(seq 600); do
     sleep 0.05
 done
 [ ! -e "$T/a/parts/part-00001.counts" ] || fail "part 1 ended before it could be killed"
-array=$(squeue -h -n match-part -o %F | head -n 1)
-scancel --full --signal=KILL "${array}_1" || fail "scancel could not kill part 1's task"
-status=$(waitstatus "$T/a/parts")
+killtask match-part 1
+status=$(runstatus "$T/a/parts")
 [ "${status%%:*}" = done ] || fail "the match did not finish: $status $(tail -n 3 "$T"/a/parts/logs/*)"
 [ "$(ls "$T"/a/parts/logs/match-part-* | wc -l)" -eq 4 ] || fail "not three tasks and part 1's again"
 [ "$(rounds "$T/a/match.pdn" | tr '\n' ' ')" = "$(seq 1 24 | tr '\n' ' ')" ] ||
@@ -49,6 +42,15 @@ cmp -s "$T/a/table.txt" pdn.table || fail "the merged table is not the merged PD
 grep -q '^  wins [0-9]*, draws [0-9]*, losses [0-9]*, score' pdn.table || fail "no counts in $(cat pdn.table)"
 echo "part 1 killed and submitted again: the table is the merged PDN's, every round once"
 cat pdn.table
+# The same command again (an option spelt --name=value is the same) plays
+# nothing more; other options would not make one match with the parts.
+run "$T/a" "$MOCK first" --range=1-12 --maxmoves 20 --part 4 --wait >again.out 2>&1 ||
+    fail "the match given again failed: $(cat again.out)"
+grep -q 'finished already: 3 of 3; 0 submitted' again.out || fail "the match given again: $(cat again.out)"
+cmp -s "$T/a/table.txt" pdn.table || fail "the table given again differs"
+run "$T/a" "$MOCK first" --range 1-12 --maxmoves 30 --part 4 >other.out 2>&1 &&
+    fail "a match with other options went on with the parts"
+grep -q 'are of a match with other options' other.out || fail "other options: $(cat other.out)"
 
 # A against an engine that loses every game at its first move: each pair
 # scores 2, and with ELO1 100 the ratio (1.48 after six pairs, 2.96 after

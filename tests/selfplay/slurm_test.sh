@@ -31,16 +31,7 @@ killpart1() {
         sleep 0.05
     done
     [ "$(gamesin "$state")" -lt 20 ] || fail "part 1 ended before it could be killed"
-    array=$(squeue -h -n selfplay-part -o %F | head -n 1)
-    scancel --full --signal=KILL "${array}_1" || fail "scancel could not kill part 1's task"
-}
-# Waits for the run's last job to say how it went.
-waitstatus() {
-    for _ in $(seq 1500); do
-        grep -q '^\(done\|failed\)' "$1/status" 2>/dev/null && break
-        sleep 0.2
-    done
-    cat "$1/status"
+    killtask selfplay-part 1
 }
 same() { # FILE REFERENCE
     cmp -s "$1" "$2" || fail "$1 differs from the one-process file $2"
@@ -53,7 +44,7 @@ same() { # FILE REFERENCE
 # Three parts; part 1's task is killed and submitted again.
 run "$T/a/sp.bin" --games 60 >/dev/null || fail "selfplay-slurm could not submit the run"
 killpart1 "$T/a/sp.bin.parts"
-status=$(waitstatus "$T/a/sp.bin.parts")
+status=$(runstatus "$T/a/sp.bin.parts")
 [ "${status%%:*}" = done ] || fail "the run did not finish: $status $(tail -n 3 "$T"/a/sp.bin.parts/logs/*)"
 same "$T/a/sp.bin" one.bin
 logs=("$T"/a/sp.bin.parts/logs/selfplay-part-*)
@@ -71,7 +62,7 @@ echo "part 1 killed and submitted again: the file and state of one process"
     fail "the one-process run counted in positions failed"
 run "$T/b/sp.bin" --positions 2500 --retries 0 >/dev/null || fail "selfplay-slurm could not submit the run"
 killpart1 "$T/b/sp.bin.parts"
-status=$(waitstatus "$T/b/sp.bin.parts")
+status=$(runstatus "$T/b/sp.bin.parts")
 case "$status" in
 "failed: "*"part 1 (games 1 to 20): $T/b/sp.bin.parts/logs/selfplay-part-"*) ;;
 *) fail "the killed task was not named: $status" ;;

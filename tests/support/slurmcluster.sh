@@ -123,3 +123,21 @@ jobend() {
     done
     echo "$state"
 }
+
+# The status a run of scripts/selfplay-slurm or scripts/match-slurm ends
+# with ("done: ...", "failed: ..."), read from its work folder once its last
+# job has written it.
+runstatus() {
+    for _ in $(seq 1500); do
+        grep -q '^\(done\|failed\)' "$1/status" 2>/dev/null && break
+        sleep 0.2
+    done
+    cat "$1/status"
+}
+
+# Kills task INDEX of the job array named NAME, as a node that fails would.
+killtask() { # NAME INDEX
+    local array
+    array=$(squeue -h -n "$1" -o %F | head -n 1)
+    scancel --full --signal=KILL "${array}_$2" || fail "scancel could not kill task $2 of $1"
+}

@@ -401,7 +401,7 @@ int writecounts(const std::string& path, const MatchResult& result, const MatchO
     bool whole = result.sprtstopped ||
                  std::all_of(result.games.begin(), result.games.end(), [](const MatchGame& g) { return g.played; });
     if (!whole) {
-        std::fprintf(stderr, "tolm match: stopped before its end: no counts in %s\n", path.c_str());
+        std::fprintf(stderr, "tolm match: stopped before its end: no counts in %s\n", shown(path, 200).c_str());
         return 1;
     }
     int last = o.firstround + static_cast<int>(result.games.size()) - 1;
@@ -515,6 +515,8 @@ int stats(const Args& args)
         if (rounds[i].first <= rounds[i - 1].last)
             return fail(shown(rounds[i - 1].path, 200) + " and " + shown(rounds[i].path, 200) + " both count round " +
                         std::to_string(rounds[i].first));
+    if (sum.names[0].empty())
+        return fail("the files hold no games");
     long played = sum.games.wins + sum.games.draws + sum.games.losses;
     std::printf("%s against %s: %ld games\n%s", sum.names[0].c_str(), sum.names[1].c_str(), played,
                 resultcounts(countsresult(sum), o).c_str());
