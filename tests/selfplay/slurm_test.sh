@@ -75,4 +75,6 @@ grep -q 'parts more' "$T"/b/sp.bin.parts/logs/selfplay-last-* || fail "no second
 same "$T/b/sp.bin" counted.bin
 after=$(cd "$T/b/sp.bin.parts" && sha256sum part-00002.bin)
 grep -qF "$after" <<<"$before" || fail "the part that had finished was played again"
+run "$T/b/sp.bin" --positions 2500 --seed 2 >other.out 2>&1 && fail "a run of other settings took the parts"
+grep -q 'are of a run with other options' other.out || fail "other settings: $(cat other.out)"
 echo "counted in positions: a second wave; the failed task named, and only its part played again"
