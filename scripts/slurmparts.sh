@@ -48,7 +48,8 @@ findtolm() {
 taskpart() { echo $(($1 + SLURM_ARRAY_TASK_ID)); }
 
 # submitparts PART...: their tasks, in as many arrays as it takes; prints
-# the arrays' ids joined by ':'.
+# the arrays' ids joined by ':'. Status 1 when sbatch refuses them (a
+# command substitution does not stop at a failure by itself).
 submitparts() {
     local ids=() base list c id
     for base in $(for c in "$@"; do echo $(((c - 1) / ARRAYSIZE * ARRAYSIZE)); done | sort -nu); do
@@ -57,7 +58,7 @@ submitparts() {
             [ $(((c - 1) / ARRAYSIZE * ARRAYSIZE)) -eq "$base" ] && list="$list${list:+,}$((c - base))"
         done
         id=$(sbatch --parsable --job-name "$kind-part" --output "$W/logs/%x-%A_%a.out" --array="$list" \
-            "${sbatchargs[@]}" "$self" --task "$W" "$base")
+            "${sbatchargs[@]}" "$self" --task "$W" "$base") || return 1
         ids+=("${id%%;*}")
     done
     (
@@ -71,10 +72,21 @@ submitparts() {
 submitlast() {
     local id
     id=$(sbatch --parsable --job-name "$kind-last" --output "$W/logs/%x-%j.out" \
-        ${1:+--dependency=afterany:$1} "${sbatchargs[@]}" "$self" --finish "$W" "$2")
+        ${1:+--dependency=afterany:$1} "${sbatchargs[@]}" "$self" --finish "$W" "$2") || return 1
     id=${id%%;*}
     echo "$id" >"$W/lastjob"
     echo "$id"
+}
+
+# resubmit ATTEMPT PART...: in the last job, the parts' tasks and a new last
+# job after them, which takes over (exit 0); the run fails when sbatch
+# refuses them.
+resubmit() {
+    local attempt=$1 deps
+    shift
+    deps=$(submitparts "$@") || failrun "sbatch refused the tasks of parts $* (see $W/logs/$kind-last-$SLURM_JOB_ID.out)"
+    submitlast "$deps" "$attempt" >/dev/null || failrun "sbatch refused the last job"
+    exit 0
 }
 
 # The parts of 1..N that have not been played.
@@ -92,8 +104,7 @@ retryorfail() {
     shift 2
     if [ "$attempt" -le "$retries" ]; then
         say "parts $* did not finish: submitted again (retry $attempt of $retries)"
-        submitlast "$(submitparts "$@")" $((attempt + 1)) >/dev/null
-        exit 0
+        resubmit $((attempt + 1)) "$@"
     fi
     for c in "$@"; do
         partrange "$c"

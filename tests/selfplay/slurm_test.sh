@@ -5,9 +5,9 @@
 # in the middle of its part and submitted again (it goes on from its last
 # finished game), and in a run counted in positions, which takes a second
 # wave of parts. A task that fails with no retries left is named, and the
-# same command run again plays only its part. Exits 77 (skipped) with the
-# reason where Slurm cannot start. Environment: TOLM, DATA (a data folder
-# with a database), SOURCE.
+# same command run again plays only its part; what sbatch refuses stops the
+# script. Exits 77 (skipped) with the reason where Slurm cannot start.
+# Environment: TOLM, DATA (a data folder with a database), SOURCE.
 set -uo pipefail
 
 . "$SOURCE/tests/support/slurmcluster.sh"
@@ -40,6 +40,10 @@ same() { # FILE REFERENCE
 
 "$TOLM" selfplay --quiet "${settings[@]}" --games 60 --concurrency 2 --out one.bin >/dev/null ||
     fail "the one-process run failed"
+# What sbatch refuses stops the script at once, with sbatch's reason.
+"$SOURCE/scripts/selfplay-slurm" --out "$T/c/sp.bin" --tolm "$TOLM" --games 4 -- --partition=nosuch \
+    >refused.out 2>&1 && fail "a run on a partition that is not there was submitted"
+grep -q 'sbatch refused the tasks' refused.out || fail "sbatch's refusal: $(cat refused.out)"
 
 # Three parts; part 1's task is killed and submitted again.
 run "$T/a/sp.bin" --games 60 >/dev/null || fail "selfplay-slurm could not submit the run"
