@@ -10,9 +10,6 @@ set -uo pipefail
 
 . "$SOURCE/tests/support/slurmcluster.sh"
 startcluster
-# The cluster's HOME and XDG folders are set; a data folder the caller
-# named is no part of the test either.
-unset TOLM_DATA
 cd "$T" || exit 1
 
 # One processor a job: the node runs as many classes at once as it has.

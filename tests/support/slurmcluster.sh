@@ -2,10 +2,10 @@
 # through a real batch scheduler: munged, slurmctld and slurmd with a
 # generated slurm.conf naming localhost, loopback only, all in a temporary
 # folder. Sourced by bash; `startcluster` sets T (the folder), exports
-# SLURM_CONF, HOME and the XDG folders (below T) and puts /usr/sbin on
-# PATH, and stops every daemon it started and removes T when the test
-# exits. Where Slurm cannot start, the test exits 77 (skipped) with the
-# reason.
+# SLURM_CONF, HOME and the XDG folders (below T, tests/support/sandbox.sh)
+# and puts /usr/sbin on PATH, and stops every daemon it started and
+# removes T when the test exits. Where Slurm cannot start, the test exits
+# 77 (skipped) with the reason.
 
 skip() {
     echo "SKIPPED: $*"
@@ -50,12 +50,11 @@ startcluster() {
     T=$(mktemp -d /tmp/tolmslurm.XXXXXX)
     trap stopcluster EXIT
     # The jobs take the test's environment: HOME and the XDG folders are
-    # the cluster's own, so that neither the test nor a job writes into the
-    # user's (the engines' settings, the database's digests).
-    local d
-    for d in home config cache data state; do mkdir -p "$T/user/$d"; done
-    export HOME=$T/user/home XDG_CONFIG_HOME=$T/user/config XDG_CACHE_HOME=$T/user/cache \
-        XDG_DATA_HOME=$T/user/data XDG_STATE_HOME=$T/user/state
+    # the cluster's own, and the caller's TOLM_DATA is forgotten, so that
+    # neither the test nor a job reads or writes the user's (the engines'
+    # settings, the database's digests).
+    . "$(dirname "${BASH_SOURCE[0]}")/sandbox.sh"
+    sandbox "$T/user"
     dd if=/dev/urandom of="$T/munge.key" bs=1024 count=1 status=none && chmod 600 "$T/munge.key"
     munged --key-file="$T/munge.key" --socket="$T/munge.sock" --pid-file="$T/munged.pid" \
         --log-file="$T/munged.log" --seed-file="$T/munge.seed" --force >"$T/munged.out" 2>&1 ||
@@ -102,7 +101,8 @@ CONF
     clusterpids+=("$!")
     slurmd -D -N localhost -f "$SLURM_CONF" >"$T/slurmd.out" 2>&1 &
     clusterpids+=("$!")
-    for _ in $(seq 150); do
+    # A loaded machine can take its time: up to two minutes.
+    for _ in $(seq 600); do
         [ "$(sinfo -h -o %t 2>/dev/null)" = idle ] && break
         sleep 0.2
     done
