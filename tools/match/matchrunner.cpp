@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "files/fileopen.h"
 #include "match/gamepdn.h"
+#include "match/slotpool.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "notation/pdn.h"
@@ -36,7 +35,6 @@ extern "C" void oninterrupt(int)
     std::signal(SIGINT, SIG_DFL);
 }
 
-// The processors this process may use, in order.
 // The threads an engine is asked to search with, 1 unless an option says.
 size_t searchthreads(const EngineSpec& spec)
 {
@@ -47,6 +45,7 @@ size_t searchthreads(const EngineSpec& spec)
     return threads;
 }
 
+// The processors this process may use, in order.
 std::vector<int> allowedcpus()
 {
     cpu_set_t set;
@@ -389,15 +388,14 @@ std::string allgames(const MatchResult& r, const MatchOptions& o)
     return text;
 }
 
-}  // namespace
-
-bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
+// The match's set-up: the log, the games file, the adjudicator, the
+// schedule and the slots, the first of them started so that a bad engine
+// fails before anything is scheduled and the names are known.
+bool setupmatch(const MatchOptions& o, Shared& shared, PdnWriter& pdn, std::vector<std::unique_ptr<Slot>>* slotlist,
+                MatchResult* result, std::string* error)
 {
-    auto begin = std::chrono::steady_clock::now();
-    interrupted = false;
     std::error_code ec;
     std::filesystem::create_directories(o.workfolder, ec);
-    Shared shared(o);
     shared.logpath = o.logpath;
     std::string why;
     int logfd = openforwriting(o.logpath, O_APPEND, true, &why);
@@ -411,7 +409,6 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         *error = writefailure(o.logpath);
         return false;
     }
-    PdnWriter pdn;
     if (!pdn.open(o.pdnpath, error))
         return false;
     if (o.adjudicate) {
@@ -442,29 +439,35 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
     size_t width = std::max(searchthreads(o.engines[0]), searchthreads(o.engines[1]));
     if (o.watch)
         o.watch->slots(slots);
-    std::vector<std::unique_ptr<Slot>> slotlist;
     for (int s = 0; s < slots; s++) {
         std::vector<int> own;
         for (size_t k = 0; o.pin && !cpus.empty() && k < std::min(width, cpus.size()); k++)
             own.push_back(cpus[(static_cast<size_t>(s) * width + k) % cpus.size()]);
-        slotlist.push_back(std::make_unique<Slot>(shared, s, own));
+        slotlist->push_back(std::make_unique<Slot>(shared, s, own));
     }
-    // The names come from the engines' greetings: start one slot first so
-    // that a bad engine fails before anything is scheduled.
-    if (!slotlist[0]->startboth(error)) {
+    // The names come from the engines' greetings.
+    if (!(*slotlist)[0]->startboth(error)) {
         result->enginefailed = true;
         return false;
     }
-    result->names = {slotlist[0]->name(0), slotlist[0]->name(1)};
+    result->names = {(*slotlist)[0]->name(0), (*slotlist)[0]->name(1)};
     if (result->names[0] == result->names[1]) {
         result->names[0] += " A";
         result->names[1] += " B";
     }
+    return true;
+}
 
+// Plays the schedule on the slots, the status line, the watcher and the
+// games file brought up to date as games end, until every game is played
+// or the match is stopped (an engine that will not start, the SPRT, a file
+// that fails, Ctrl-C). The reason an engine stopped it, or empty.
+std::string playgames(const MatchOptions& o, Shared& shared, PdnWriter& pdn,
+                      std::vector<std::unique_ptr<Slot>>& slotlist, MatchResult* result,
+                      std::chrono::steady_clock::time_point begin)
+{
+    size_t total = result->games.size();
     auto previous = std::signal(SIGINT, oninterrupt);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     std::string failure;
     auto sprtdone = [&] {
@@ -476,62 +479,55 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         double llr = sprtllr(copy.pairs, o.elo0, o.elo1);
         return sprtstate(llr, sprtbounds(o.alpha, o.beta)) != SprtState::Continue;
     };
-    std::vector<std::thread> workers;
-    for (auto& slot : slotlist) {
-        workers.emplace_back([&, s = slot.get()] {
-            for (;;) {
-                if (stop || interrupted)
-                    break;
-                size_t i = next++;
-                if (i >= total)
-                    break;
-                MatchGame record;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    record = result->games[i];
-                }
-                std::string why;
-                if (!s->play(&record, &why)) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    failure = why;
-                    result->enginefailed = true;
-                    stop = true;
-                    changed.notify_all();
-                    break;
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                result->games[i] = record;
-                if (sprtdone()) {
-                    result->sprtstopped = true;
-                    stop = true;
-                }
-                changed.notify_all();
+    SlotPool pool(stop);
+    pool.start(
+        static_cast<int>(slotlist.size()), 0, static_cast<long>(total),
+        [&](int s, long number) {
+            if (interrupted)
+                return false;
+            size_t i = static_cast<size_t>(number);
+            MatchGame record;
+            {
+                std::lock_guard<std::mutex> lock(pool.mutex());
+                record = result->games[i];
             }
-            s->quit();
-        });
-    }
-    // The status line and the PDN, refreshed as games end.
+            std::string why;
+            bool ok = slotlist[static_cast<size_t>(s)]->play(&record, &why);
+            std::lock_guard<std::mutex> lock(pool.mutex());
+            if (!ok) {
+                failure = why;
+                result->enginefailed = true;
+                stop = true;
+                return false;
+            }
+            result->games[i] = record;
+            if (sprtdone()) {
+                result->sprtstopped = true;
+                stop = true;
+            }
+            return true;
+        },
+        [&](int s) { slotlist[static_cast<size_t>(s)]->quit(); });
     bool tty = isatty(STDERR_FILENO);
     long shown = -1;
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(pool.mutex());
         for (;;) {
-            changed.wait_for(lock, std::chrono::milliseconds(tty ? 500 : 2000));
+            pool.wait(lock, std::chrono::milliseconds(tty ? 500 : 2000));
             bool finished = true;
             for (size_t i = 0; i < total && finished; i++)
                 finished = result->games[i].played;
             if (!finished && (stop || interrupted)) {
                 // The games in play end first.
                 lock.unlock();
-                for (auto& w : workers)
-                    w.join();
+                pool.join();
                 lock.lock();
                 finished = true;
             }
             pdn.flush(result->games, result->names, o);
             // A file that cannot take the games or the faults ends the
             // match: the games in play finish, and what there is goes
-            // elsewhere below.
+            // elsewhere afterwards.
             if (!pdn.failure().empty() || !shared.failure().empty())
                 stop = true;
             tally(result);
@@ -547,22 +543,20 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
                 break;
         }
     }
-    for (auto& w : workers)
-        if (w.joinable())
-            w.join();
+    pool.join();
     if (o.status && tty)
         std::fprintf(stderr, "\n");
     std::signal(SIGINT, previous);
-    if (shared.adjudicating)
-        shared.adjudicator.quit();
-    tally(result);
-    pdn.flush(result->games, result->names, o, true);
-    result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return failure;
+}
+
+// What a file that failed would have held goes to a file elsewhere: the
+// reasons, each saying where.
+std::vector<std::string> salvage(const MatchOptions& o, Shared& shared, const PdnWriter& pdn, const MatchResult& result)
+{
     std::vector<std::string> reasons;
-    if (!failure.empty())
-        reasons.push_back(failure);
     if (!pdn.failure().empty()) {
-        std::string kept = keepelsewhere(allgames(*result, o), ".pdn", o.keepfolder);
+        std::string kept = keepelsewhere(allgames(result, o), ".pdn", o.keepfolder);
         reasons.push_back(pdn.failure() + (kept.empty() ? "; the games could not be kept anywhere"
                                                         : "; the games played are kept in " + kept));
     }
@@ -574,10 +568,30 @@ bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
         reasons.push_back(shared.failure() +
                           (kept.empty() ? "; the log could not be kept anywhere" : "; the log is kept in " + kept));
     }
-    if (!reasons.empty()) {
-        for (size_t i = 0; i < reasons.size(); i++)
-            *error += (i ? "; " : "") + reasons[i];
+    return reasons;
+}
+
+}  // namespace
+
+bool runmatch(const MatchOptions& o, MatchResult* result, std::string* error)
+{
+    auto begin = std::chrono::steady_clock::now();
+    interrupted = false;
+    Shared shared(o);
+    PdnWriter pdn;
+    std::vector<std::unique_ptr<Slot>> slotlist;
+    if (!setupmatch(o, shared, pdn, &slotlist, result, error))
         return false;
-    }
-    return true;
+    std::string failure = playgames(o, shared, pdn, slotlist, result, begin);
+    if (shared.adjudicating)
+        shared.adjudicator.quit();
+    tally(result);
+    pdn.flush(result->games, result->names, o, true);
+    result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::vector<std::string> reasons = salvage(o, shared, pdn, *result);
+    if (!failure.empty())
+        reasons.insert(reasons.begin(), failure);
+    for (size_t i = 0; i < reasons.size(); i++)
+        *error += (i ? "; " : "") + reasons[i];
+    return reasons.empty();
 }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "files/fileopen.h"
+#include "match/slotpool.h"
 #include "notation/fen.h"
 #include "notation/shown.h"
 #include "process/childlimits.h"
@@ -282,50 +282,36 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
     sigaction(SIGTERM, &action, &oldterm);
     sigaction(SIGHUP, &action, &oldhup);
 
-    std::mutex mutex;
-    std::condition_variable changed;
     std::map<long, GameOutcome> finished;  // played, not yet written
-    std::atomic<long> next{nextgame(state)};
     std::string failure;
-    int running = slots;
-    std::vector<std::thread> workers;
-    for (auto& slot : slotlist) {
-        workers.emplace_back([&, s = slot.get()] {
-            for (;;) {
-                if (stop || interrupted)
-                    break;
-                long number = next++;
-                if (o.games > 0 && number > o.games)
-                    break;
-                GameOutcome outcome;
-                std::string why;
-                bool ok = s->play(number, stop, &outcome, &why);
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!ok) {
-                    if (!why.empty() && failure.empty())
-                        failure = why;
-                    if (!why.empty())
-                        stop = true;
-                    break;
-                }
-                finished[number] = std::move(outcome);
-                changed.notify_all();
+    SlotPool pool(stop);
+    pool.start(
+        slots, nextgame(state), o.games > 0 ? o.games + 1 : LONG_MAX,
+        [&](int s, long number) {
+            GameOutcome outcome;
+            std::string why;
+            bool ok = slotlist[static_cast<size_t>(s)]->play(number, stop, &outcome, &why);
+            std::lock_guard<std::mutex> lock(pool.mutex());
+            if (!ok) {
+                if (!why.empty() && failure.empty())
+                    failure = why;
+                if (!why.empty())
+                    stop = true;
+                return false;
             }
-            s->quit();
-            std::lock_guard<std::mutex> lock(mutex);
-            running--;
-            changed.notify_all();
-        });
-    }
+            finished[number] = std::move(outcome);
+            return true;
+        },
+        [&](int s) { slotlist[static_cast<size_t>(s)]->quit(); });
 
     bool tty = isatty(STDERR_FILENO);
     auto lastline = begin;
     bool writefault = false;
     std::string writewhy;  // what failed, with the system's reason
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(pool.mutex());
         for (;;) {
-            changed.wait_for(lock, std::chrono::milliseconds(500));
+            bool done = pool.wait(lock, std::chrono::milliseconds(500));
             // The games that follow the file's last, in order.
             bool wrote = false;
             while (!writefault && !reached(o, state) && !finished.empty() &&
@@ -358,7 +344,6 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
                 stop = true;
             auto now = std::chrono::steady_clock::now();
             double elapsed = std::chrono::duration<double>(now - begin).count();
-            bool done = running == 0;
             if (o.progress && (tty || done || now - lastline >= std::chrono::seconds(10))) {
                 showstatus(stderr, tty, progressline(o, state, summary->newpositions, summary->newgames, elapsed));
                 lastline = now;
@@ -367,8 +352,7 @@ bool runselfplay(const SelfplayOptions& o, SelfplaySummary* summary, std::string
                 break;
         }
     }
-    for (auto& w : workers)
-        w.join();
+    pool.join();
     if (o.progress && tty)
         std::fprintf(stderr, "\n");
     sigaction(SIGINT, &oldint, nullptr);
