@@ -16,11 +16,13 @@ WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
 TSANBUILD ?= build-threadsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# ON makes every warning an error, as CI builds.
+WERROR ?= OFF
 
 .PHONY: all play test sanitize threadsan bench db db7 db8 dbverify match book windows install dist net format format-check clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
 # A game needs the library and the command only, not the tests and the
@@ -29,7 +31,7 @@ all:
 # Each step says what it does before it starts, as a newcomer waits on it.
 play:
 	@echo "== 1/3 building the engine and the tolm command in $(BUILD)/ (the first time about two minutes on two cores)"
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target tolmhost tolm
 	@if test -f db/db2.idx; then echo "== 2/3 the endgame database is in db/"; \
 	else echo "== 2/3 building the endgame database up to 5 pieces into db/ (first game only, about 30 s on two cores)"; \
@@ -46,14 +48,14 @@ test: all
 	scripts/cleantest $(BUILD) -j $(JOBS)
 
 sanitize:
-	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_SANITIZE=ON -DTOLM_BENCH=OFF
+	cmake -S . -B $(SANBUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_SANITIZE=ON -DTOLM_BENCH=OFF
 	cmake --build $(SANBUILD) -j $(JOBS)
 	scripts/cleantest $(SANBUILD) -j $(JOBS)
 
 # The tests of the parallel search under ThreadSanitizer: any report it
 # makes fails them.
 threadsan:
-	cmake -S . -B $(TSANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_TSAN=ON -DTOLM_BENCH=OFF
+	cmake -S . -B $(TSANBUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_TSAN=ON -DTOLM_BENCH=OFF
 	cmake --build $(TSANBUILD) -j $(JOBS) --target test_search test_interface
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/cleantest $(TSANBUILD) -j $(JOBS) -R 'testdata.database|Parallel'
 
@@ -99,7 +101,7 @@ book: all
 # The DLL a Windows game program loads, and its test host (the test suite
 # runs it under Wine).
 windows:
-	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(WINBUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINBUILD) -j $(JOBS)
 
 PREFIX ?= /usr/local
@@ -127,4 +129,4 @@ format-check:
 	scripts/format --check
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) build-base
+	rm -rf $(BUILD) $(SANBUILD) $(TSANBUILD) $(WINBUILD) build-base

@@ -256,14 +256,14 @@ TEST_F(Store, AFailedWriteLeavesTheOldFileWhole)
     ASSERT_EQ(opensettingskey(KEY, &created), 1);
 
     // A file size limit below the new file's size: the write fails part way.
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limit = saved;
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limit = before;
     limit.rlim_cur = 20;
     auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     int written = writesettingvalue("Hashsize", 16);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldhandler);
     EXPECT_EQ(written, 0);
     EXPECT_EQ(readfile(file), old);

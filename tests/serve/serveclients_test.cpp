@@ -200,8 +200,8 @@ TEST(ServeClients, IdleConnectionsGiveWayAndAClientHoldsABoundedNumber)
     }
     auto again = steady::now();
     for (;;) {
-        auto r = quickget(server.port(), "/api/engine", 3);
-        if (r && r->status == 200)
+        auto served = quickget(server.port(), "/api/engine", 3);
+        if (served && served->status == 200)
             break;
         ASSERT_LT(steady::now() - again, std::chrono::seconds(10));
     }

@@ -186,13 +186,13 @@ int Build::addfile(TaskGraph& graph, int pieces, const std::map<std::string, int
         TaskGraph* pool = &graph;
         int job = graph.add(
             [this, keys, coded, s, pool, pieces] {
-                const SliceKey& k = (*keys)[s];
+                const SliceKey& key = (*keys)[s];
                 progress_->label("coding " + datafilename(pieces));
                 (*coded)[s] =
-                    codeslice(filevalues(table_, k, [pool](size_t n, const std::function<void(size_t)>& body) {
+                    codeslice(filevalues(table_, key, [pool](size_t n, const std::function<void(size_t)>& body) {
                         pool->parallelfor(n, body);
                     }));
-                progress_->done.fetch_add(slicesize(k), std::memory_order_relaxed);
+                progress_->done.fetch_add(slicesize(key), std::memory_order_relaxed);
             },
             slicesize(k));
         auto it = done.find(classname(namingclass(classof(k))));

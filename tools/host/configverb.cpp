@@ -72,8 +72,8 @@ int setone(const Engine* engine, const Setting& setting, const std::string& text
     SetCall call{engine, std::string("set ") + setting.name + " " + text, "", false};
     alertsaside(
         [](void* c) {
-            SetCall* call = static_cast<SetCall*>(c);
-            call->handled = sendcommand(*call->engine, call->text, &call->reply);
+            SetCall* set = static_cast<SetCall*>(c);
+            set->handled = sendcommand(*set->engine, set->text, &set->reply);
         },
         &call);
     if (!call.handled)

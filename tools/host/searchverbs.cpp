@@ -86,10 +86,10 @@ int analyzeverb(const Args& args)
     // The engine may print on standard output while it analyses.
     diagnosticsaside(
         [](void* c) {
-            Call* call = static_cast<Call*>(c);
-            const Request& r = call->r;
-            call->value = call->engine->analyze(&call->position, r.colour, r.depth ? 1 : 0, r.depth, r.seconds,
-                                                &call->staticvalue);
+            Call* job = static_cast<Call*>(c);
+            const Request& asked = job->r;
+            job->value = job->engine->analyze(&job->position, asked.colour, asked.depth ? 1 : 0, asked.depth,
+                                              asked.seconds, &job->staticvalue);
         },
         &call);
     std::printf("static %d\nvalue %d\n", call.staticvalue, call.value);

@@ -133,13 +133,13 @@ bool readopenings(const std::string& path, std::vector<Opening>* openings, std::
         if (line.empty() || line[0] == '#')
             continue;
         Opening o;
-        std::string why;
+        std::string fault;
         bool ok = line.find(':') != std::string::npos
-                      ? parsefen(line, &o.position, &o.colour, &why) && (o.name = line, true)
-                      : openingfrommoves(line, &o, &why);
-        ok = ok && playable(o, &why);
+                      ? parsefen(line, &o.position, &o.colour, &fault) && (o.name = line, true)
+                      : openingfrommoves(line, &o, &fault);
+        ok = ok && playable(o, &fault);
         if (!ok) {
-            *error = shown(path, 200) + " line " + std::to_string(number) + ": " + why;
+            *error = shown(path, 200) + " line " + std::to_string(number) + ": " + fault;
             return false;
         }
         openings->push_back(o);

@@ -77,7 +77,7 @@ public:
 
     // Plays game number; an engine that fails gets one more try on a fresh
     // process. False with the reason, or with it empty when stopped.
-    bool play(long number, const std::atomic<bool>& stop, GameOutcome* outcome, std::string* error)
+    bool play(long number, const std::atomic<bool>& stopped, GameOutcome* outcome, std::string* error)
     {
         GameSetup setup = gamesetup(o_.openings, o_.seed, number, o_.randomplies, o_.variation);
         const Opening& opening = o_.openings[static_cast<size_t>(setup.opening)];
@@ -87,7 +87,7 @@ public:
                 player_.quit();
             if (!start(error))
                 return false;
-            bool ok = playselfplaygame(player_, opening, setup, number, o_.rules, stop, outcome, error);
+            bool ok = playselfplaygame(player_, opening, setup, number, o_.rules, stopped, outcome, error);
             searches_ += outcome->searches;
             if (ok || error->empty())
                 return ok;
@@ -115,9 +115,9 @@ std::FILE* openoutput(const SelfplayOptions& o, const std::string& settings, Run
     std::error_code ec;
     bool existed = fs::exists(o.out, ec);
     // Not waiting on a FIFO, and nothing but a file.
-    std::string why;
-    if (existed && !isregularfile(o.out, &why)) {
-        *error = cannot("write", o.out, why);
+    std::string notfile;
+    if (existed && !isregularfile(o.out, &notfile)) {
+        *error = cannot("write", o.out, notfile);
         return nullptr;
     }
     int fd = open(o.out.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
