@@ -15,11 +15,12 @@ BUILD ?= build
 WINBUILD ?= build-windows
 SANBUILD ?= build-sanitize
 TSANBUILD ?= build-threadsan
+DEBUGBUILD ?= build-debug
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # ON makes every warning an error, as CI builds.
 WERROR ?= OFF
 
-.PHONY: all play test sanitize threadsan bench db db7 db8 dbverify match book windows install dist net format format-check clean
+.PHONY: all play test sanitize threadsan debugmatch bench db db7 db8 dbverify match book windows install dist net format format-check clean
 
 all:
 	cmake -S . -B $(BUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Release
@@ -58,6 +59,15 @@ threadsan:
 	cmake -S . -B $(TSANBUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_TSAN=ON -DTOLM_BENCH=OFF
 	cmake --build $(TSANBUILD) -j $(JOBS) --target test_search test_interface
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" scripts/cleantest $(TSANBUILD) -j $(JOBS) -R 'testdata.database|Parallel'
+
+# The engine's assertions in play: a debug build of the library and the
+# command (the tests do without one: make sanitize runs them with the
+# assertions on), its bench and a short match of the engine against itself
+# (scripts/debugmatch); any failed assertion fails it.
+debugmatch:
+	cmake -S . -B $(DEBUGBUILD) -DTOLM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLM_TESTS=OFF -DTOLM_BENCH=OFF
+	cmake --build $(DEBUGBUILD) -j $(JOBS) --target tolmhost tolm
+	scripts/debugmatch $(DEBUGBUILD)
 
 # The search bench (its node count and speed) beside perft's speed from the
 # start, the move generators' measure; then the benchmark programs.
@@ -129,4 +139,4 @@ format-check:
 	scripts/format --check
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(TSANBUILD) $(WINBUILD) build-base
+	rm -rf $(BUILD) $(SANBUILD) $(TSANBUILD) $(DEBUGBUILD) $(WINBUILD) build-base

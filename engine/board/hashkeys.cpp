@@ -89,6 +89,16 @@ void computehashkeys(const Position& p)
     updatehashkeys(Move{p.bm, p.bk, p.wm, p.wk});
 }
 
+int hashkeysmatch(const Position& p)
+{
+    uint32_t key = hashkey, lock = hashlock;
+    computehashkeys(p);
+    int same = hashkey == key && hashlock == lock;
+    hashkey = key;
+    hashlock = lock;
+    return same;
+}
+
 void updatehashkeys(const Move& m)
 {
     xorbits(m.bm, hashkeytable[0], hashkeytable[4]);

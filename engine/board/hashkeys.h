@@ -19,3 +19,8 @@ void computehashkeys(const Position& p);
 
 // Updates both keys by the squares a move changes; a second call undoes it.
 void updatehashkeys(const Move& m);
+
+// 1 when hashkey and hashlock are p's, as computehashkeys would make them:
+// the invariant the search keeps through its moves, checked by assertions.
+// Leaves both keys as they are.
+int hashkeysmatch(const Position& p);

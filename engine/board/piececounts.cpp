@@ -11,3 +11,9 @@ void setpiececounts(const Position& p)
     wmcount = countbits(p.wm);
     wkcount = countbits(p.wk);
 }
+
+int piececountsmatch(const Position& p)
+{
+    return bmcount == countbits(p.bm) && bkcount == countbits(p.bk) && wmcount == countbits(p.wm) &&
+           wkcount == countbits(p.wk);
+}

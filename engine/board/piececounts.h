@@ -9,3 +9,7 @@ extern PERTHREAD int bmcount, bkcount, wmcount, wkcount;
 
 // Sets the four counters from a whole position.
 void setpiececounts(const Position& p);
+
+// 1 when the four counters are those of p: the invariant the search keeps,
+// checked by assertions.
+int piececountsmatch(const Position& p);

@@ -167,9 +167,21 @@ void netupdatesumsplain(const Network& net, const NetSums& from, const Position&
     updatewith(applyplain, net, from, to, out);
 }
 
-const NetSums& netpathsums(const Network& net, const Position* path, int ply)
+int netsumsmatch(const Network& net, const NetSums& sums)
 {
-    assert(ply >= 0 && ply < NETPATHPLIES);
+    NetSums full;
+    netfullsums(net, sums.position, &full);
+    for (int view = 0; view < 2; view++)
+        if (std::memcmp(full.sums[view], sums.sums[view], sizeof(int16_t) * static_cast<size_t>(net.h1)) != 0)
+            return 0;
+    return 1;
+}
+
+namespace {
+
+// The sums of path[ply] as netpathsums makes them.
+const NetSums& followpath(const Network& net, const Position* path, int ply)
+{
     const uint32_t generation = netgeneration.load(std::memory_order_relaxed);
     auto ready = [&](int k) {
         return netpath[k].generation == generation && sameposition(netpath[k].position, path[k]);
@@ -186,4 +198,15 @@ const NetSums& netpathsums(const Network& net, const Position* path, int ply)
     for (int k = from + 1; k <= ply; k++)
         netupdatesums(net, netpath[k - 1], path[k], &netpath[k]);
     return netpath[ply];
+}
+
+}  // namespace
+
+const NetSums& netpathsums(const Network& net, const Position* path, int ply)
+{
+    assert(ply >= 0 && ply < NETPATHPLIES);
+    const NetSums& sums = followpath(net, path, ply);
+    // Made move by move, they are still the sums the pieces give.
+    assert(sameposition(sums.position, path[ply]) && netsumsmatch(net, sums));
+    return sums;
 }

@@ -39,6 +39,10 @@ const NetSums& netpathsums(const Network& net, const Position* path, int ply);
 // The sums of p from its pieces alone, for both views.
 void netfullsums(const Network& net, const Position& p, NetSums* out);
 
+// 1 when sums holds what netfullsums makes of its position: the invariant
+// the updates keep, checked by assertions.
+int netsumsmatch(const Network& net, const NetSums& sums);
+
 // The sums of to from those of from, by the rows of the pieces that differ
 // (any two positions will do), for both views; AVX2 where the processor
 // has it.

@@ -1,6 +1,7 @@
 #include "search/alphabeta.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/captures.h"
 #include "board/quietmoves.h"
@@ -24,6 +25,10 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
     if ((nodes & 0x3FFF) == 0)
         pollsearch();
     nodes++;
+    // What the parent's move changed has been followed: the counters and
+    // the keys are the position's, and the path is within its bounds.
+    assert(ply >= 0 && ply <= MAXPLY);
+    assert(piececountsmatch(p) && hashkeysmatch(p));
 
     if ((p.bm | p.bk) == 0)
         return colour == BLACK ? ply - 2000 : 2000 - ply;
@@ -49,6 +54,8 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
         if (hashprobe(depth, colour, &nodealpha, &nodebeta, &hashindex, &pvmark, &value))
             return value;
     }
+    // The move lists' scores are written at this index below.
+    assert(hashindex >= 0 && hashindex < MAXMOVES);
 
     if (hashindex == NOMOVE && depth > 24 && bmcount + bkcount + wmcount + wkcount > maxpieces) {
         int index = iidsearch(p, depth - 16, colour, alpha, beta, killer, coarsedebt, finedebt);
@@ -134,12 +141,14 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
         if (count == 0)
             return ply - 2000;
     }
+    assert(count > 0 && count <= MAXMOVES);
 
     int g = count == 1 ? d + 2 : d;
 
     if (g > 8) {
         int index;
         int e = etcprobe(movelist, g, count, colour, &index);
+        assert(hashkeysmatch(p));
         if (e >= nodebeta)
             return e;
         nodealpha = std::max(nodealpha, e);
@@ -148,6 +157,7 @@ int alphabeta(const Position& p, int depth, int colour, int alpha, int beta, uin
     int bestindex;
     int best = searchmoves(p, movelist, scores, count, g, colour, nodealpha, beta, nodebeta, capture, coarsedebt,
                            finedebt, &bestindex);
+    assert(bestindex >= 0 && bestindex < count);
     finishnode(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex, killer);
     return best;
 }

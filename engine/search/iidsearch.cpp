@@ -1,6 +1,7 @@
 #include "search/iidsearch.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/captures.h"
 #include "board/quietmoves.h"
@@ -19,6 +20,8 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
               int finedebt)
 {
     nodes++;
+    assert(ply >= 0 && ply <= MAXPLY);
+    assert(piececountsmatch(p) && hashkeysmatch(p));
     if ((p.bm | p.bk) == 0 || (p.wm | p.wk) == 0)
         return NOMOVE;
     if (ply >= MAXPLY) {
@@ -66,6 +69,7 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
         if (count == 0)
             return NOMOVE;
     }
+    assert(count > 0 && count <= MAXMOVES);
 
     int g = count == 1 ? d + 2 : d;
 
@@ -73,6 +77,7 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
     if (g > 8) {
         int index;
         int e = etcprobe(movelist, g, count, colour, &index);
+        assert(hashkeysmatch(p) && index < count);
         if (e >= beta)
             return index;
         nodealpha = std::max(nodealpha, e);
@@ -81,6 +86,7 @@ int iidsearch(const Position& p, int depth, int colour, int alpha, int beta, uin
     int bestindex;
     int best = searchmoves(p, movelist, scores, count, g, colour, nodealpha, beta, beta, capture, coarsedebt, finedebt,
                            &bestindex);
+    assert(bestindex >= 0 && bestindex < count);
     finishnode(p, best, alpha, beta, depth, movelist[bestindex], colour, bestindex, killer);
     return bestindex;
 }

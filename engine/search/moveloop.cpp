@@ -1,6 +1,7 @@
 #include "search/moveloop.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/hashkeys.h"
 #include "interface/gamehistory.h"
@@ -14,6 +15,7 @@
 int searchmoves(const Position& p, const Move* movelist, int* scores, int count, int depth, int colour, int alpha,
                 int beta, int cutoff, bool capture, int coarsedebt, int finedebt, int* bestindex)
 {
+    assert(count > 0 && count <= MAXMOVES);
     SavedState saved = savestate();
     int best = -2000;
     *bestindex = -1;
@@ -28,6 +30,7 @@ int searchmoves(const Position& p, const Move* movelist, int* scores, int count,
     int deferrals = 0;
     for (int n = 0; n < count + deferrals; n++) {
         int i = n < count ? takebest(scores, count) : deferred[n - count];
+        assert(i >= 0 && i < count);
         const Move& m = movelist[i];
         updatehashkeys(m);
         if (deferring && n > 0 && n < count && childbusy()) {
@@ -39,6 +42,7 @@ int searchmoves(const Position& p, const Move* movelist, int* scores, int count,
         domove(child, m);
         countmove(m, colour, capture);
         ply++;
+        assert(ply <= MAXPLY && HISTORYROOT + ply < HISTORYSIZE);
         history[HISTORYROOT + ply] = child;
         if (sharing)
             markchild();
@@ -47,6 +51,8 @@ int searchmoves(const Position& p, const Move* movelist, int* scores, int count,
             unmarkchild();
         ply--;
         restorestate(saved);
+        // The move is taken back: the keys and counters are p's again.
+        assert(hashkeysmatch(p) && piececountsmatch(p));
         if (*bestindex < 0)
             *bestindex = i;
         best = std::max(best, v);

@@ -1,6 +1,7 @@
 #include "search/rootsearch.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/captures.h"
 #include "board/hashkeys.h"
@@ -43,6 +44,7 @@ int buildrootlist(const Position& p, int colour)
             scores[j] = s;
         }
     }
+    assert(count >= 0 && count <= MAXMOVES);
     rootcount = count;
     rootcolour = colour;
     return count;
@@ -53,6 +55,7 @@ int rootsearch(const Position& p, int depth, int colour, int alpha, int beta, Mo
     if (playnowset())
         return 0;
     nodes++;
+    assert(ply == 0 && hashkeysmatch(p) && piececountsmatch(p));
 
     if (!rootlistvalid || !sameposition(p, rootposition) || colour != rootcolour)
         buildrootlist(p, colour);
@@ -75,6 +78,7 @@ int rootsearch(const Position& p, int depth, int colour, int alpha, int beta, Mo
         int v = -alphabeta(child, depth - 4, colour ^ 3, -beta, -rootalpha, &killer, 0, 0);
         restorestate(saved);
         ply--;
+        assert(ply == 0 && hashkeysmatch(p));
         value = std::max(value, v);
         if (v >= beta) {
             *best = m;
@@ -102,6 +106,7 @@ int rootsearch(const Position& p, int depth, int colour, int alpha, int beta, Mo
     if (!playnowset())
         hashstore(p, value, alpha, beta, depth, *best, colour, storeindex);
 
+    assert(bestindex >= 0 && bestindex < rootcount);
     if (bestindex > 0) {
         Move m = rootmoves[bestindex];
         std::copy_backward(rootmoves, rootmoves + bestindex, rootmoves + bestindex + 1);
