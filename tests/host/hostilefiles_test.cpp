@@ -4,6 +4,7 @@
 // a reason, and the command ends (a timeout of a minute tells a hang).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,13 +135,19 @@ TEST_F(HostileFiles, TheMatchWritesOnlyWhereSomeoneReads)
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot write games.pdn: a pipe nobody reads"), std::string::npos) << r.err;
 
-    // With a reader, the games go through the FIFO.
-    std::string reader = "(cat games.pdn >copy.pdn &) && ";
-    r = runtolmin(folder, "match " + library + " " + library + " --range 1-1 --time 0.01 --pdn games.pdn", "",
-                  reader + "XDG_CONFIG_HOME=" + shellword(folder + "/config") + " timeout 60");
+    // With a reader, the games go through the FIFO. The reader is there
+    // before the match starts: one started beside it may come too late on a
+    // busy machine, when the match rightly finds nobody reading (and the
+    // reader then waits for ever).
+    int reader = open(file("games.pdn").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    r = run("match " + library + " " + library + " --range 1-1 --time 0.01 --pdn games.pdn");
     EXPECT_EQ(r.status, 0) << r.err;
-    for (int i = 0; i < 50 && readfile(file("copy.pdn")).find("[Event", 200) == std::string::npos; i++)
-        usleep(100000);
-    std::string copy = readfile(file("copy.pdn"));
+    // Two games fit in the pipe; the match has closed it, so this ends.
+    std::string copy;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        copy.append(buffer, static_cast<size_t>(n));
+    close(reader);
     EXPECT_NE(copy.find("[Event"), copy.rfind("[Event")) << "two games through the FIFO:\n" << copy;
 }
