@@ -369,6 +369,12 @@ test('the clock\'s arithmetic and the evaluation\'s words, worked by hand', asyn
       texts: [35, -120, 0].map(e.valuetext),
       words: [[0, ''], [60, ''], [-180, ''], [400, ''], [-1950, 'black wins']].map(([v, d]) => e.valuewords(v, d)),
       shares: [[0, ''], [2000, 'white wins'], [-300, ''], [100, 'draw']].map(([v, d]) => e.whiteshare(v, d)),
+      views: [
+        {db: 'black wins', info: {white: 30, decided: ''}},
+        {book: [{white: 4}], info: null},
+        {db: 'draw', info: null},
+        {db: '', info: {white: -1960, decided: 'black wins'}},
+      ].map(e.whiteview),
     };
   });
   assert.equal(results.blackleft, 30000);
@@ -385,6 +391,12 @@ test('the clock\'s arithmetic and the evaluation\'s words, worked by hand', asyn
   assert.equal(results.shares[1], 1);
   assert.ok(results.shares[2] < 0.2);
   assert.equal(results.shares[3], 0.5);
+  assert.deepEqual(results.views, [
+    {value: -2000, decided: 'black wins'},
+    {value: 4, decided: ''},
+    {value: 0, decided: 'draw'},
+    {value: -1960, decided: 'black wins'},
+  ]);
 });
 
 test('a screenshot of a game in progress, with the book, the database and the engine\'s panel', async () => {

@@ -17,8 +17,13 @@ export function whiteview(view) {
   else if (book.length)
     value = book[0].white;
   const decided = view.db || info.decided || '';
+  // The database's proof stands over a shallow search's guess.
   if (decided === 'draw' && value === null)
     value = 0;
+  else if (decided === 'white wins' && !(value > 0))
+    value = 2000;
+  else if (decided === 'black wins' && !(value < 0))
+    value = -2000;
   return {value, decided};
 }
 
