@@ -59,7 +59,8 @@ bool writeclassfile(const SolvedTable& table, const DatabaseFile& f, const std::
                     if (options.progress)
                         options.progress->done.fetch_add(slicesize(keys[s]), std::memory_order_relaxed);
                 },
-                slicesize(keys[s]), slicesize(keys[s]) / 4);
+                // The values, and the coder's choice a position.
+                slicesize(keys[s]), slicesize(keys[s]) / 4 + slicesize(keys[s]));
         graph.run(options.threads, options.memory);
         if (!failure.why().empty()) {
             *error = failure.why();

@@ -31,15 +31,35 @@ int filevalue(const SolvedTable& table, const SliceKey& k, uint64_t i)
 namespace {
 
 constexpr int LONGEST = runlength.back();
+constexpr int RUNLENGTHS = static_cast<int>(runlength.size());
 
-// The longest runlength not above n.
-int runindex(uint64_t n)
+// For each n up to LONGEST, the longest run length not above n (its index),
+// or -1 below the shortest.
+struct LongestRuns {
+    int8_t v[LONGEST + 1];
+};
+constexpr LongestRuns makelongestruns()
 {
-    int r = 0;
-    while (r + 1 < static_cast<int>(runlength.size()) && static_cast<uint64_t>(runlength[r + 1]) <= n)
-        r++;
-    return r;
+    LongestRuns t{};
+    int k = -1;
+    for (int n = 0; n <= LONGEST; n++) {
+        while (k + 1 < RUNLENGTHS && runlength[k + 1] <= n)
+            k++;
+        t.v[n] = static_cast<int8_t>(k);
+    }
+    return t;
 }
+constexpr LongestRuns longestruns = makelongestruns();
+
+// How many of the run lengths below the longest one a run could take are
+// tried as well: a shorter run can let the next one start where it does
+// better. Four give all but a tenth of a percent of what all would.
+constexpr int SHORTER = 3;
+
+// Bytes to the end are looked up this far ahead at most: a ring of that
+// many places holds them.
+constexpr uint64_t RING = 16384;
+static_assert(RING > LONGEST);
 
 }  // namespace
 
@@ -55,33 +75,39 @@ CodedSlice codeslice(const ValueArray& values)
         out.single = seen == 0 ? DB_DRAW : std::countr_zero(static_cast<unsigned>(seen)) + 1;
         return out;
     }
-    uint64_t i = 0;
-    while (i < n) {
-        // How far each value could run from i; past the end everything is free.
-        uint64_t reach[4] = {0, 0, 0, 0};
-        int open = 7;
-        uint64_t j = i;
-        for (; open && j - i < static_cast<uint64_t>(LONGEST); j++) {
-            int v = j < n ? values.get(j) : FREE;
-            if (v == FREE)
-                continue;
-            int closing = open & ~(1 << (v - 1));
-            for (int w = 1; w <= 3; w++)
-                if (closing & (1 << (w - 1)))
-                    reach[w] = j - i;
-            open &= 1 << (v - 1);
+    // The fewest bytes from each place to the end, found from the end
+    // back, and the byte that starts them: four values (0), or a run
+    // (1 + (value - 1) * 58 + its length's index) as long as the places
+    // ahead of it allow one value, free places counting for any.
+    std::vector<uint8_t> choice(n);
+    std::vector<uint32_t> ring(RING, 0);
+    auto after = [&](uint64_t j) { return j >= n ? 0u : ring[j % RING]; };
+    // Past the end every place is free.
+    int reach[4] = {0, LONGEST, LONGEST, LONGEST};
+    for (uint64_t i = n; i-- > 0;) {
+        int v = values.get(i);
+        uint32_t best = 1 + after(i + 4);
+        uint8_t pick = 0;
+        for (int w = 1; w <= 3; w++) {
+            reach[w] = v == FREE || v == w ? std::min(reach[w] + 1, LONGEST) : 0;
+            int k = longestruns.v[reach[w]];
+            for (int j = k; j >= 0 && j >= k - SHORTER; j--) {
+                uint32_t c = 1 + after(i + static_cast<uint64_t>(runlength[j]));
+                if (c < best) {
+                    best = c;
+                    pick = static_cast<uint8_t>(1 + (w - 1) * RUNLENGTHS + j);
+                }
+            }
         }
-        for (int w = 1; w <= 3; w++)
-            if (open & (1 << (w - 1)))
-                reach[w] = j - i;
-        int best = 1;
-        for (int w = 2; w <= 3; w++)
-            if (reach[w] > reach[best])
-                best = w;
-        if (reach[best] >= static_cast<uint64_t>(runlength[0])) {
-            int r = runindex(reach[best]);
-            out.bytes.push_back(runbyte(best, r));
-            i += runlength[r];
+        ring[i % RING] = best;
+        choice[i] = pick;
+    }
+    out.bytes.reserve(ring[0]);
+    for (uint64_t i = 0; i < n;) {
+        if (int pick = choice[i]) {
+            int w = 1 + (pick - 1) / RUNLENGTHS, j = (pick - 1) % RUNLENGTHS;
+            out.bytes.push_back(runbyte(w, j));
+            i += static_cast<uint64_t>(runlength[j]);
             continue;
         }
         int d[4];

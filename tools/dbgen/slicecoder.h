@@ -22,8 +22,9 @@ struct CodedSlice {
     std::vector<uint8_t> bytes;  // otherwise the coded values, in index order
 };
 
-// Codes the values greedily: at each place the longest run any one value
-// (with the free places around it) allows, else four values in one byte.
+// Codes the values in the fewest bytes the runs and bytes of four values
+// allow (free places taken as whatever fits), searching from the end back
+// over the longest runs each place allows and a few shorter ones.
 CodedSlice codeslice(const ValueArray& values);
 
 // The values a reader finds in the coded slice of size positions.
