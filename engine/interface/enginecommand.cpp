@@ -216,10 +216,14 @@ int seteval(const Words& words, char* text)
     return 1;
 }
 
-// 1 to the processors the system reports. After the start-up the helper
-// threads change at once, or when the search running on another thread
-// ends; before it they start with the engine. A number out of range
-// changes nothing, and the reply names the count in force.
+// 1 to the processors this process may run on (maxsearchthreads). After
+// the start-up the helper threads change at once, or when the search
+// running on another thread ends; before it they start with the engine. A
+// count set while the start-up runs on another thread is taken by whichever
+// of the two sees the other's step (the setting is stored before the
+// started flag is looked at, and the start-up looks again after raising
+// it). A number out of range changes nothing, and the reply names the
+// count in force.
 int setthreads(const Words& words, char* text)
 {
     int threads;
@@ -227,10 +231,12 @@ int setthreads(const Words& words, char* text)
     if (readnumber(words.w3, &threads) && validthreads(threads) && threads != threadsetting) {
         threadsetting = threads;
         if (enginestarted)
-            asksearchthreads(threadsetting);
-        saved = savesetting(THREADSVALUE, threadsetting);
+            asksearchthreads(threads);
+        saved = savesetting(THREADSVALUE, threads);
+    } else {
+        threads = threadsetting;
     }
-    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", threadsetting, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
+    std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", threads, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;
 }
 
@@ -238,7 +244,7 @@ int setthreads(const Words& words, char* text)
 // else the setting.
 int getthreads(const Words&, char* text)
 {
-    return number(text, enginestarted ? searchthreadcount : threadsetting);
+    return number(text, enginestarted ? searchthreadcount.load() : threadsetting.load());
 }
 
 // The evaluation in use, which is the setting's unless no network loaded.

@@ -14,7 +14,7 @@
 #include "search/hashtable.h"
 #include "search/searchthreads.h"
 
-int enginestarted;
+std::atomic<int> enginestarted{0};
 
 static void say(char* text, const char* message)
 {
@@ -33,7 +33,7 @@ void initengine(char* text)
     say(text, "loading network");
     loadnetwork(text);
     // The helper threads first: they clear the new table beside this one.
-    setsearchthreads(threadsetting);
+    asksearchthreads(threadsetting);
     say(text, "allocating hashtable");
     if (!allocatehashtable()) {
         // Ending the host quietly with success would hide the failure.
@@ -45,4 +45,7 @@ void initengine(char* text)
     initmaterialtable();
     initbackranktables();
     enginestarted = 1;
+    // A count set on another thread since the helpers started, which saw
+    // the engine not yet started and only stored it, is taken now.
+    asksearchthreads(threadsetting);
 }

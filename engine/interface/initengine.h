@@ -2,7 +2,11 @@
 // lookup tables, in that order, on the first call that needs them.
 #pragma once
 
-extern int enginestarted;
+#include <atomic>
+
+// Set once the start-up is done; a host's command on another thread may
+// look at it meanwhile.
+extern std::atomic<int> enginestarted;
 
 // Runs the start-up unless it has run; progress texts go into text.
 void initengine(char* text);

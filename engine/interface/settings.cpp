@@ -4,16 +4,15 @@
 
 #include "platform/settingsstore.h"
 #include "platform/threads.h"
+#include "search/searchthreads.h"
 
 int hashsize = 8;
 int dbmbytes = 64;
 int usebook = 3;
 int evalsetting = EVAL_CLASSIC;
-int threadsetting = 1;
+std::atomic<int> threadsetting{1};
 
 char versionstring[32];
-
-static int settingsloaded;
 
 constexpr int MAXMB = 2047;
 
@@ -34,7 +33,16 @@ int valideval(int value)
 
 int validthreads(int threads)
 {
-    return threads >= 1 && threads <= processorcount();
+    return threads >= 1 && threads <= maxsearchthreads();
+}
+
+// The store has one open key at a time: its users take turns.
+static Lock* storelock()
+{
+    static Lock lock;
+    static const int ready = (initlock(&lock), 1);
+    (void)ready;
+    return &lock;
 }
 
 static void readsetting(const char* name, int* setting, int (*valid)(int))
@@ -44,15 +52,12 @@ static void readsetting(const char* name, int* setting, int (*valid)(int))
         *setting = value;
 }
 
-void loadsettings()
+static int readsettings()
 {
-    if (settingsloaded)
-        return;
-    settingsloaded = 1;
     std::snprintf(versionstring, sizeof versionstring, "%s", VERSIONTEXT);
     int created = 0;
     if (!opensettingskey(SETTINGSKEY, &created))
-        return;
+        return 1;
     // A process starting beside this one may have stored a value since the
     // file was made: the defaults fill in only what is missing, and what
     // the store then holds is read.
@@ -67,17 +72,30 @@ void loadsettings()
     readsetting(DBMBYTESVALUE, &dbmbytes, validdbmbytes);
     readsetting(USEBOOKVALUE, &usebook, nullptr);
     readsetting(EVALVALUE, &evalsetting, valideval);
-    readsetting(THREADSVALUE, &threadsetting, validthreads);
+    int threads = threadsetting;
+    readsetting(THREADSVALUE, &threads, validthreads);
+    threadsetting = threads;
     writesettingtext(VERSIONVALUE, versionstring);
     closesettingskey();
+    return 1;
+}
+
+void loadsettings()
+{
+    // Once, whichever thread comes first; the others wait for it.
+    static const int loaded = readsettings();
+    (void)loaded;
 }
 
 int savesetting(const char* name, int value)
 {
+    takelock(storelock());
     int created = 0;
-    if (!opensettingskey(SETTINGSKEY, &created))
-        return 0;
-    int written = writesettingvalue(name, value);
-    closesettingskey();
+    int written = 0;
+    if (opensettingskey(SETTINGSKEY, &created)) {
+        written = writesettingvalue(name, value);
+        closesettingskey();
+    }
+    droplock(storelock());
     return written;
 }

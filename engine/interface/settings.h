@@ -2,11 +2,15 @@
 // settings store under SETTINGSKEY.
 #pragma once
 
-extern int hashsize;       // transposition table in MB, as last set or read
-extern int dbmbytes;       // database cache in MB, read by the start-up
-extern int usebook;        // 0: no book; otherwise how the book move is chosen
-extern int evalsetting;    // EVAL_CLASSIC or EVAL_NET: the evaluation asked for
-extern int threadsetting;  // search threads asked for, 1 to the processors
+#include <atomic>
+
+extern int hashsize;     // transposition table in MB, as last set or read
+extern int dbmbytes;     // database cache in MB, read by the start-up
+extern int usebook;      // 0: no book; otherwise how the book move is chosen
+extern int evalsetting;  // EVAL_CLASSIC or EVAL_NET: the evaluation asked for
+// Search threads asked for, 1 to maxsearchthreads(): a host may set it from
+// one thread while another starts the engine.
+extern std::atomic<int> threadsetting;
 
 constexpr int EVAL_CLASSIC = 0;  // the hand-written evaluation, the default
 constexpr int EVAL_NET = 1;      // the network, where one is loaded
@@ -29,16 +33,18 @@ constexpr const char* VERSIONVALUE = "Version";
 int validhashsize(int mb);
 int validdbmbytes(int mb);
 int valideval(int value);
-// 1 to the number of processors the system reports.
+// 1 to maxsearchthreads(): the processors this process may run on.
 int validthreads(int threads);
 
 // Once per load: reads the stored settings, or stores the defaults where
 // nothing is stored yet, and records the version. A stored value that is
-// missing, unreadable or out of range leaves its setting as it is.
+// missing, unreadable or out of range leaves its setting as it is. Callers
+// on other threads wait until it is done.
 void loadsettings();
 
 // Writes one setting back to the store at once; 0 when it could not be
-// stored (the setting holds for this load all the same).
+// stored (the setting holds for this load all the same). Writes from
+// several threads take turns.
 int savesetting(const char* name, int value);
 
 // What a set command adds to its reply when the value was not stored.

@@ -94,6 +94,12 @@ void raisesignal(Signal* signal)
 
 int processorcount()
 {
+    // The affinity mask covers one processor group: it is the process's
+    // whole share only where there is one group.
+    DWORD_PTR process = 0, system = 0;
+    if (GetActiveProcessorGroupCount() == 1 && GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
+        process != 0)
+        return __builtin_popcountll(static_cast<unsigned long long>(process));
     DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
     return n > 0 ? static_cast<int>(n) : 1;
 }
@@ -101,6 +107,7 @@ int processorcount()
 #else
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -193,6 +200,9 @@ void raisesignal(Signal* signal)
 
 int processorcount()
 {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
 }

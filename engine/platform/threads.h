@@ -33,5 +33,6 @@ void initsignal(Signal* signal);
 void waitsignal(Signal* signal, Lock* lock);
 void raisesignal(Signal* signal);  // wakes every waiter
 
-// The processors the system reports, at least 1.
+// The processors this process may run on (its affinity mask, which
+// taskset, a batch scheduler or a container narrows), at least 1.
 int processorcount();

@@ -17,7 +17,7 @@
 #include "search/searchcontrol.h"
 #include "search/statistics.h"
 
-int searchthreadcount = 1;
+std::atomic<int> searchthreadcount{1};
 int helpersrunning;
 
 namespace {
@@ -192,6 +192,11 @@ struct PoolEnd {
 } poolend;
 
 }  // namespace
+
+int maxsearchthreads()
+{
+    return std::min(processorcount(), MAXTHREADS);
+}
 
 int setsearchthreads(int threads)
 {

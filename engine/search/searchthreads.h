@@ -6,6 +6,7 @@
 // set and sleep between searches.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +14,13 @@
 
 constexpr int MAXTHREADS = 256;
 
-// The threads a search uses, the requesting one included.
-extern int searchthreadcount;
+// The threads a search uses, the requesting one included; a host's "get
+// threads" reads it from any thread.
+extern std::atomic<int> searchthreadcount;
+
+// The most threads a search may use: the processors this process may run
+// on (its affinity mask), at most MAXTHREADS.
+int maxsearchthreads();
 
 // Starts or ends helpers so that searches use threads threads (clamped to
 // 1..MAXTHREADS); returns the count reached, which is lower when the system

@@ -1,6 +1,7 @@
 // The settings across processes, and the verbs that reach the engine's
 // text commands: tolm config, tolm about and tolm eval.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -309,3 +310,58 @@ TEST(CommandLine, TheEvalSettingPersistsAndSaysWhichEvaluationIsInUse)
     for (const std::string& folder : {withnet, without, damaged})
         std::filesystem::remove_all(folder);
 }
+
+namespace {
+
+// Every verb that takes a thread count states one range, the processors
+// this process may run on, and refuses a count beyond them before it
+// starts anything.
+TEST(CommandLine, EveryThreadCountHasTheOneRangeOfTheProcessorsThisProcessMayUse)
+{
+    cpu_set_t was;
+    ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+    if (CPU_COUNT(&was) < 2)
+        GTEST_SKIP() << "one processor only: nothing to narrow";
+    // The commands run below inherit this thread's processors: two.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; cpu++)
+        if (CPU_ISSET(cpu, &was)) {
+            CPU_SET(cpu, &two);
+            n++;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::string folder = newconfigfolder();
+    const std::string range = "1 to 2 (the processors this process may use)";
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;  // on standard error, or in the help
+    } cases[] = {
+        {"config set threads 3", 2, "threads must be a whole number from " + range + ", not '3'"},
+        {"config set threads 2", 0, ""},
+        {"analyze B:W21-32:B1-12 --depth 3 --threads 3", 2, "takes a whole number from 1 to 2, not '3'"},
+        {"move B:W21-32:B1-12 --time 0.05 --threads 3", 2, "takes a whole number from 1 to 2, not '3'"},
+        {"bench --threads 3", 2, "takes a whole number from 1 to 2, not '3'"},
+        {"config --help", 0, "threads: search threads, " + range},
+        {"analyze --help", 0, "search threads for this command, " + range},
+        {"play --help", 0, "search threads for this command, " + range},
+        {"bench --help", 0, "search threads, " + range},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = tolm(folder, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        // The help's lines are wrapped at their spaces: a line break and
+        // the indent after it read as one space.
+        std::string said;
+        for (char ch : r.out + r.err)
+            if (ch == '\n')
+                said += ' ';
+            else if (ch != ' ' || said.empty() || said.back() != ' ')
+                said += ch;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
+}
+
+}  // namespace

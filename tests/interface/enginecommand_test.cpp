@@ -3,6 +3,7 @@
 #include "interface/enginecommand.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <bit>
 #include <cstring>
@@ -242,6 +243,35 @@ TEST(EngineCommand, SetThreadsStartsHelpersAndStoresTheCount)
         EXPECT_EQ(stored("Threads"), "2") << bad;
     }
     send("set threads 1");
+}
+
+// The processors the process may run on bound the count, not those the
+// machine has: under taskset, a batch scheduler or a container, a count
+// beyond them is refused.
+TEST(EngineCommand, ThreadsAreBoundedByTheProcessorsThisProcessMayUse)
+{
+    cpu_set_t was;
+    ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+    if (CPU_COUNT(&was) < 2)
+        GTEST_SKIP() << "one processor only: nothing to narrow";
+    send("name");
+    ASSERT_EQ(send("set threads 2").reply, "threads set to 2");
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &was)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(processorcount(), 1);
+    EXPECT_EQ(maxsearchthreads(), 1);
+    EXPECT_EQ(send("set threads 1").reply, "threads set to 1");
+    EXPECT_EQ(send("set threads 2").reply, "threads set to 1");
+    EXPECT_EQ(searchthreadcount, 1);
+    EXPECT_EQ(stored("Threads"), "1");
+    ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
+    EXPECT_EQ(processorcount(), CPU_COUNT(&was));
 }
 
 // Sizes the table arithmetic cannot hold, and words that are no size: the

@@ -14,6 +14,7 @@
 #include "egdb/database.h"
 #include "host/common.h"
 #include "host/enginelibrary.h"
+#include "host/threadsoption.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "interface/analyze.h"
@@ -77,9 +78,10 @@ int benchverb(const Args& args)
     int threads = 1;
     line.app
         .add_option("--threads", threads,
-                    "search threads (default 1; with more the node counts vary from run to run, and the line of "
-                    "each position shows its time to the depth)")
-        ->check(CLI::Range(1, MAXTHREADS));
+                    "search threads, " + threadrange() +
+                        "; default 1, with more the node counts vary from run to run, and the line of each position "
+                        "shows its time to the depth")
+        ->check(wholenumber(1, maxthreadshere()));
     std::string positionfile;
     line.app.add_option("--positions", positionfile, "search the positions of this file instead, one FEN a line");
     int status;

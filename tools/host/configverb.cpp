@@ -8,9 +8,11 @@
 #include "host/datafolders.h"
 #include "host/enginelibrary.h"
 #include "host/startnotices.h"
+#include "host/threadsoption.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/shown.h"
+#include "search/searchthreads.h"
 
 namespace {
 
@@ -22,8 +24,9 @@ struct Setting {
 };
 
 const Setting settings[] = {
-    {"hashsize", 1, 2047}, {"dbmbytes", 0, 2047}, {"book", INT_MIN, INT_MAX}, {"eval", 0, 0, "classic|net", "spec"},
-    {"threads", 1, 1024},
+    {"hashsize", 1, 2047},      {"dbmbytes", 0, 2047},
+    {"book", INT_MIN, INT_MAX}, {"eval", 0, 0, "classic|net", "spec"},
+    {"threads", 1, MAXTHREADS},  // and at most the processors here: threadrange()
 };
 
 bool namedvalue(const Setting& s, const std::string& given)
@@ -93,7 +96,8 @@ int setone(const Engine* engine, const Setting& setting, const std::string& text
     // force named.
     if (name == "threads" && call.reply.rfind("threads set to ", 0) == 0 &&
         std::atoi(call.reply.c_str() + 15) != value) {
-        std::fprintf(stderr, "tolm: threads must be at most the processors here; %s\n", call.reply.c_str());
+        std::fprintf(stderr, "tolm: the engine keeps %s threads: it does not take %d; its searches take %s\n",
+                     call.reply.c_str() + 15, value, threadrange().c_str());
         return 1;
     }
     // The engine confirms the hash size but not the book.
@@ -114,8 +118,8 @@ int configverb(const Args& args)
     CLI::Option* named = line.app.add_option(
         "NAME", name,
         "hashsize (MB, 1 to 2047), dbmbytes (MB, 0 to 2047), book (0: none, else how its move is chosen) eval "
-        "(classic: the hand-written evaluation, net: the network in engines/tolm.net) or threads (search threads, 1 to "
-        "the processors)");
+        "(classic: the hand-written evaluation, net: the network in engines/tolm.net) or threads: search threads, " +
+            threadrange());
     // A negative book value reads as a value, not as an option.
     CLI::Option* valued = line.app.add_option("VALUE", given, "the value to set");
     int status;
@@ -135,6 +139,9 @@ int configverb(const Args& args)
     if (set && setting->words != nullptr && !namedvalue(*setting, given))
         return line.refuse(std::string(setting->name) + " must be one of " + setting->words + ", not '" + shown(given) +
                            "'");
+    int high = setting != nullptr && std::string(setting->name) == "threads" ? maxthreadshere() : 0;
+    if (set && high > 0 && !readint(given, 1, high, &value))
+        return line.refuse("threads must be a whole number from " + threadrange() + ", not '" + shown(given) + "'");
     if (set && setting->words == nullptr && !readint(given, setting->low, setting->high, &value))
         return line.refuse(std::string(setting->name) + " must be a whole number from " + std::to_string(setting->low) +
                            " to " + std::to_string(setting->high) + ", not '" + shown(given) + "'");

@@ -1,7 +1,10 @@
 #include "host/threadsoption.h"
 
 #include <cstdlib>
-#include <thread>
+
+#include "host/verbline.h"
+#include "process/processors.h"
+#include "search/searchthreads.h"
 
 namespace {
 
@@ -14,11 +17,21 @@ std::string ask(const Engine& engine, const std::string& text)
 
 }  // namespace
 
+int maxthreadshere()
+{
+    return searchthreadlimit(MAXTHREADS);
+}
+
+std::string threadrange()
+{
+    return "1 to " + std::to_string(maxthreadshere()) + " (the processors this process may use)";
+}
+
 ThreadsOption::ThreadsOption(CLI::App& app)
 {
     app.add_option("--threads", threads_,
-                   "search threads for this command, 1 to the processors (the saved setting stays)")
-        ->check(CLI::Range(1, 1024));
+                   "search threads for this command, " + threadrange() + "; the saved setting stays")
+        ->check(wholenumber(1, maxthreadshere()));
 }
 
 bool ThreadsOption::apply(const Engine& engine, std::string* error)
@@ -36,9 +49,8 @@ bool ThreadsOption::apply(const Engine& engine, std::string* error)
     // The reply names the count in force: the old one when the engine
     // refused the new.
     if (std::atoi(reply.c_str() + 15) != threads_) {
-        unsigned processors = std::thread::hardware_concurrency();
-        *error = "the engine searches with 1 to " + std::to_string(processors > 0 ? processors : 1) +
-                 " threads here, not " + std::to_string(threads_);
+        *error = "the engine keeps " + reply.substr(15) + " threads: it does not take " + std::to_string(threads_) +
+                 "; its searches take " + threadrange();
         return false;
     }
     return true;

@@ -9,6 +9,11 @@
 
 #include "host/enginelibrary.h"
 
+// The range of a search thread count here, as every message states it:
+// "1 to N (the processors this process may use)".
+int maxthreadshere();
+std::string threadrange();
+
 class ThreadsOption {
 public:
     explicit ThreadsOption(CLI::App& app);

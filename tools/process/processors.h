@@ -14,3 +14,12 @@ inline int usableprocessors()
     unsigned all = std::thread::hardware_concurrency();
     return all > 0 ? static_cast<int>(all) : 1;
 }
+
+// The search threads our engine takes here: one a processor this process
+// may use, at most maximum (the engine's MAXTHREADS). Every message that
+// states the range states it as threadrange() does.
+inline int searchthreadlimit(int maximum)
+{
+    int n = usableprocessors();
+    return n < maximum ? n : maximum;
+}

@@ -7,6 +7,8 @@
 #include <httplib.h>
 
 #include "notation/fen.h"
+#include "process/processors.h"
+#include "search/searchthreads.h"
 #include "serve/guardedserver.h"
 #include "serve/httpguard.h"
 #include "serve/reportinfo.h"
@@ -105,24 +107,24 @@ json viewjson(const WorkerView& v)
     return view;
 }
 
-// The most threads the page offers: one a processor of this machine,
-// where the worker runs.
+// The most threads the page offers: one a processor the worker may use
+// (it has the server's affinity), as the engine takes them.
 long processors()
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return searchthreadlimit(MAXTHREADS);
 }
 
 // A move search's budget, in seconds.
 constexpr double MINSECONDS = 0.001;
 constexpr double MAXSECONDS = 3600;
 
-// The settings the page may change, with their ranges (for threads beyond
-// its processors the engine keeps the count it has, and says so).
+// The settings the page may change, with their ranges (threads up to
+// processors(), which stands in for the high end here).
 struct Setting {
     const char* name;
     long low, high;
 };
-const Setting settables[] = {{"hashsize", 1, 2047}, {"book", 0, 3}, {"dbmbytes", 1, 65536}, {"threads", 1, 1024}};
+const Setting settables[] = {{"hashsize", 1, 2047}, {"book", 0, 3}, {"dbmbytes", 1, 65536}, {"threads", 1, MAXTHREADS}};
 
 // The engine command a settings request asks for, or false with the
 // reason: a number in its range, or the evaluation by name.
@@ -146,10 +148,12 @@ bool settingcommand(const json& body, std::string* command, std::string* error)
         *error = "\"name\" must be hashsize, book, dbmbytes, threads or eval";
         return false;
     }
+    long high = std::string(setting->name) == "threads" ? processors() : setting->high;
     if (value == body.end() || !value->is_number_integer() || value->get<long>() < setting->low ||
-        value->get<long>() > setting->high) {
+        value->get<long>() > high) {
         *error = std::string("\"value\" of ") + setting->name + " must be a whole number from " +
-                 std::to_string(setting->low) + " to " + std::to_string(setting->high);
+                 std::to_string(setting->low) + " to " + std::to_string(high) +
+                 (high == setting->high ? "" : " (the processors the engine may use)");
         return false;
     }
     *command = std::string("set ") + setting->name + " " + std::to_string(value->get<long>());
