@@ -153,11 +153,12 @@ TEST(ServeClients, SlowClientsHoldUpNobodyAndAreCutOff)
         ASSERT_TRUE(r) << "request " << i << " was held up by " << count << " slow clients";
         EXPECT_EQ(r->status, 200);
     }
-    // Each has its request's time, then is cut off; none got an answer.
+    // Each has its request's time, then is cut off for good: the bytes it
+    // goes on sending start no second request.
     auto cut = steady::now();
     for (auto& s : slow.sockets())
-        EXPECT_TRUE(s->closed(REQUESTTIME.count() + 20));
-    EXPECT_LT(steady::now() - cut, REQUESTTIME + std::chrono::seconds(20));
+        EXPECT_TRUE(s->closed(REQUESTTIME.count() + 8));
+    EXPECT_LT(steady::now() - cut, REQUESTTIME + std::chrono::seconds(8));
 }
 
 TEST(ServeClients, IdleConnectionsGiveWayAndAClientHoldsABoundedNumber)

@@ -119,19 +119,22 @@ public:
     bool wait(short events, clock::time_point until) const
     {
         for (;;) {
-            if (server_->stopping() || connection_->closing)
-                return false;
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
-            if (left <= 0)
-                return false;
+            if (server_->stopping() || connection_->closing || left <= 0)
+                return cutoff();
             pollfd fd{sock_, events, 0};
             int r = poll(&fd, 1, static_cast<int>(std::min<long long>(left, SLICEMS)));
             if (r > 0)
                 return true;
             if (r < 0 && errno != EINTR)
-                return false;
+                return cutoff();
         }
     }
+
+    // Whether a wait gave up: the library may still answer what it read
+    // (400 for half a request), but the connection then closes, or a client
+    // that keeps sending a byte now and then would have it for ever.
+    bool cut() const { return cut_; }
 
     bool is_readable() const override { return start_ < buffer_.size() || wait(POLLIN, readby_); }
     bool is_writable() const override { return wait(POLLOUT, writing_ ? writeby_ : clock::now() + REQUESTTIME); }
@@ -178,6 +181,12 @@ public:
     bool buffered() const { return start_ < buffer_.size(); }
 
 private:
+    bool cutoff() const
+    {
+        cut_ = true;
+        return false;
+    }
+    mutable bool cut_ = false;
     GuardedServer* server_;
     GuardedServer::Connection* connection_;
     socket_t sock_;
@@ -200,21 +209,44 @@ void GuardedServer::widenbacklog()
         ::listen(sock, BACKLOG);
 }
 
+namespace {
+
+// What a connection waiting for its next request is doing, as its socket
+// says now: its thread may not have looked yet.
+enum class Waiting { Idle, Sent, Gone };
+
+Waiting peek(socket_t sock)
+{
+    char byte;
+    ssize_t n = recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0)
+        return Waiting::Sent;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return Waiting::Idle;
+    return Waiting::Gone;
+}
+
+}  // namespace
+
 bool GuardedServer::admit(Connection* c)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t all = 0, mine = 0;
     Connection *oldestidle = nullptr, *oldestmine = nullptr;
-    // Those already asked to close do not count: they are leaving.
+    // Those already asked to close do not count: they are leaving; nor do
+    // those whose client has gone. One that has a request waiting is busy.
+    // (A registered connection's socket stays open until it leaves.)
     for (Connection* o : open_) {
-        if (o->closing)
+        Waiting w = o->idle ? peek(o->sock) : Waiting::Sent;
+        if (o->closing || w == Waiting::Gone)
             continue;
+        bool idle = w == Waiting::Idle;
         all++;
-        if (o->idle && oldestidle == nullptr)
+        if (idle && oldestidle == nullptr)
             oldestidle = o;
         if (o->client == c->client) {
             mine++;
-            if (o->idle && oldestmine == nullptr)
+            if (idle && oldestmine == nullptr)
                 oldestmine = o;
         }
     }
@@ -250,6 +282,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
     Connection c;
     int port;
     c.client = peeraddress(sock, &port);
+    c.sock = sock;
     bool served = false;
     if (!admit(&c)) {
         // Every connection of the client is busy with a request: this one
@@ -272,7 +305,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
             stream.nextrequest();
             bool closed = false;
             served = process_request(stream, n + 1 == REQUESTSPERCONNECTION || stopping(), closed, nullptr);
-            if (!served || closed)
+            if (!served || closed || stream.cut())
                 break;
             setidle(&c, true);
         }

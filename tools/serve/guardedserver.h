@@ -40,7 +40,8 @@ public:
 
 private:
     struct Connection {
-        std::string client;                // the peer's address
+        std::string client;  // the peer's address
+        socket_t sock = INVALID_SOCKET;
         bool idle = true;                  // waiting for a request's first byte
         std::atomic<bool> closing{false};  // asked to close, for a newer one
     };
