@@ -16,11 +16,11 @@
 #include "host/common.h"
 #include "host/enginelibrary.h"
 #include "host/enginemove.h"
-#include "host/pvline.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
+#include "notation/pvline.h"
 #include "notation/shown.h"
 
 namespace {

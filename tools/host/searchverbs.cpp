@@ -3,11 +3,11 @@
 
 #include "host/common.h"
 #include "host/enginemove.h"
-#include "host/pvline.h"
 #include "host/threadsoption.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/notation.h"
+#include "notation/pvline.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "notation/fen.h"
 #include "notation/notation.h"
+#include "notation/pvline.h"
 
 using nlohmann::json;
 
@@ -57,55 +58,19 @@ struct Reader {
         at = where + key.size();
         return true;
     }
-    // The next move as the engine writes it ("18x 9", " 9-13") as "18x9";
-    // "" at the end of the text.
-    std::string nextmove()
-    {
-        for (; at < text.size(); at++) {
-            size_t begin = at;
-            long from, to;
-            if (!digit() || !number(&from)) {
-                at = begin;
-                continue;
-            }
-            spaces();
-            char separator = at < text.size() ? text[at] : '\0';
-            if (separator != '-' && separator != 'x') {
-                at--;
-                continue;
-            }
-            at++;
-            spaces();
-            if (!number(&to))
-                return "";
-            return std::to_string(from) + separator + std::to_string(to);
-        }
-        return "";
-    }
 };
 
-// The moves of text from fen, each as {"move", "fen"} with the position
-// after it, until one the position does not have.
-json replay(const std::string& text, const std::string& fen)
+// The moves from p, each as {"move", "fen"} with the position after it.
+json steps(Position p, int colour, const std::vector<Move>& moves)
 {
-    json moves = json::array();
-    Position p;
-    int colour;
-    std::string error;
-    if (!parsefen(fen, &p, &colour, &error))
-        return moves;
-    Reader r{text};
-    for (std::string move = r.nextmove(); !move.empty(); move = r.nextmove()) {
-        std::vector<Move> legal = squareorder(p, colour);
-        int found = findmove(p, colour, legal, move, &error);
-        if (found < 0)
-            break;
-        std::string notation = movenotation(p, colour, legal[found]);
-        domove(p, legal[found]);
+    json list = json::array();
+    for (const Move& m : moves) {
+        std::string notation = movenotation(p, colour, m);
+        domove(p, m);
         colour ^= 3;
-        moves.push_back({{"move", notation}, {"fen", formatfen(p, colour)}});
+        list.push_back({{"move", notation}, {"fen", formatfen(p, colour)}});
     }
-    return moves;
+    return list;
 }
 
 // +1 when white is to move in fen, -1 when black is: the factor that turns
@@ -129,7 +94,10 @@ json searchinfo(const std::string& report, const std::string& fen)
 {
     // "depth 15/36/18.1  time 0.17s  value=2  nodes 1630197  9858kN/s  db 0%
     // eval classic  pv 22-17  4- 8 ..."
-    if (report.rfind("depth ", 0) != 0)
+    Position p;
+    int colour;
+    std::string error;
+    if (report.rfind("depth ", 0) != 0 || !parsefen(fen, &p, &colour, &error))
         return nullptr;
     Reader r{report, 6};
     long depth;
@@ -160,7 +128,7 @@ json searchinfo(const std::string& report, const std::string& fen)
         size_t end = report.find(' ', r.at);
         info["eval"] = report.substr(r.at, end == std::string::npos ? std::string::npos : end - r.at);
     }
-    info["pv"] = r.find(" pv ") ? replay(report.substr(r.at), fen) : json::array();
+    info["pv"] = steps(p, colour, readpv(p, colour, report));
     return info;
 }
 
@@ -171,10 +139,21 @@ json bookmoves(const std::string& line, const std::string& fen)
     // "book  11-15 v0 d16   11-16 v-2 d16", or "book move: 11-15 v 0 d 16"
     // when the book knows only the move it plays.
     json moves = json::array();
+    Position p;
+    int colour;
+    std::string error, text;
+    if (!parsefen(fen, &p, &colour, &error))
+        return moves;
+    std::vector<Move> legal = squareorder(p, colour);
     int sign = whitesign(fen);
     Reader r{line};
-    for (std::string move = r.nextmove(); !move.empty(); move = r.nextmove()) {
+    while (r.at < line.size()) {
+        if (!r.digit() || !readmovetext(line, &r.at, &text)) {
+            r.at++;
+            continue;
+        }
         long v, depth;
+        int found = findmove(p, colour, legal, text, &error);
         r.spaces();
         if (!r.literal('v'))
             continue;
@@ -185,10 +164,9 @@ json bookmoves(const std::string& line, const std::string& fen)
         if (!r.literal('d'))
             continue;
         r.spaces();
-        json played = replay(move, fen);
-        if (!r.number(&depth) || played.empty())
-            continue;
-        moves.push_back({{"move", played[0]["move"]}, {"value", v}, {"white", sign * v}, {"depth", depth}});
+        if (r.number(&depth) && found >= 0)
+            moves.push_back(
+                {{"move", movenotation(p, colour, legal[found])}, {"value", v}, {"white", sign * v}, {"depth", depth}});
     }
     return moves;
 }

@@ -1,11 +1,18 @@
 // The principal variation of an engine's report line ("... pv 11-15 22-18
-// 15x22 ..."), however the engine pads its squares, as legal moves.
+// 15x22 ..."), however the engine pads its squares, as legal moves; and
+// the engine's move texts one at a time, for the other lists it reports.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "board/position.h"
+
+// Reads a move as an engine writes it, "18x 9", " 4- 8" or "9x27", at
+// text[*at]: a from square, spaces, a separator, spaces, a to square. On
+// success *move is its plain text ("18x9") and *at is past it.
+bool readmovetext(const std::string& text, size_t* at, std::string* move);
 
 // The moves of the report's variation from p, in order, up to the first
 // that is not legal where it stands (an engine's variation may run into

@@ -1,15 +1,11 @@
-#include "host/pvline.h"
+#include "notation/pvline.h"
 
 #include <cctype>
 
 #include "board/legalmoves.h"
 #include "notation/notation.h"
 
-namespace {
-
-// Reads "18x 9", " 4- 8" or "9x27" at text[*at]: a from square, spaces, a
-// separator, spaces, a to square. Moves *at past what it read.
-bool readpair(const std::string& text, size_t* at, std::string* move)
+bool readmovetext(const std::string& text, size_t* at, std::string* move)
 {
     auto number = [&](size_t* i, std::string* digits) {
         while (*i < text.size() && text[*i] == ' ')
@@ -37,8 +33,6 @@ bool readpair(const std::string& text, size_t* at, std::string* move)
     return true;
 }
 
-}  // namespace
-
 std::vector<Move> readpv(const Position& p, int colour, const std::string& report)
 {
     size_t at = report.rfind(" pv ");
@@ -48,7 +42,7 @@ std::vector<Move> readpv(const Position& p, int colour, const std::string& repor
     std::vector<Move> moves;
     Position now = p;
     std::string text, error;
-    while (readpair(report, &at, &text)) {
+    while (readmovetext(report, &at, &text)) {
         Move list[MAXMOVES];
         int n = legalmoves(now, colour, list);
         int i = findmove(now, colour, std::vector<Move>(list, list + n), text, &error);
@@ -65,7 +59,7 @@ std::vector<Move> pvfirstmoves(const Position& p, int colour, const std::string&
 {
     size_t at = report.rfind(" pv ");
     std::string text;
-    if (at == std::string::npos || (at += 4, !readpair(report, &at, &text)))
+    if (at == std::string::npos || (at += 4, !readmovetext(report, &at, &text)))
         return {};
     int from = std::stoi(text.substr(0, text.find_first_of("-x")));
     int to = std::stoi(text.substr(text.find_first_of("-x") + 1));
