@@ -14,6 +14,7 @@ double timebudget;
 double timelimit;
 double starttime;
 int analysismode;
+int requestdepth;
 
 double elapsedseconds()
 {

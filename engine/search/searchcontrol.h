@@ -12,6 +12,10 @@ extern double timebudget;           // seconds; the deepening stops once half ha
 extern double timelimit;            // seconds; the search itself stops past it
 extern double starttime;            // clock reading (ms) taken before the first iteration
 extern int analysismode;            // 0 during a move request: only then is the clock watched
+// Plies a move request deepens to in place of its time rules; 0, the
+// default, keeps them. Tests set it: on a busy machine a time a move buys
+// no fixed amount of search.
+extern int requestdepth;
 
 // The host may raise the flag from another thread at any moment, so it is
 // read and written as an atomic int; relaxed accesses cost a plain load or

@@ -101,7 +101,7 @@ int iterate(const Position& root, int colour, int mode, int depthlimit, int forc
 
 int deepen(const Position& root, int colour, int forced, Move* play)
 {
-    return iterate(root, colour, 0, 0, forced, play);
+    return iterate(root, colour, requestdepth > 0 ? 1 : 0, requestdepth, forced, play);
 }
 
 int searchmove(Position* position, int colour, double maxtime, char* str, int* playnow, int requestflags)

@@ -20,6 +20,6 @@ int iterate(const Position& root, int colour, int mode, int depthlimit, int forc
 
 // The iterative deepening of a request from the root, with the keys, the
 // piece counters, the table and the controls set up: depths 1, 3, 5, ...
-// until the time rules, a forced move, a decided value or the play-now flag
-// stop it. *play receives the move to play; returns its value.
+// until the time rules (or requestdepth), a forced move, a decided value or
+// the play-now flag stop it. *play receives the move to play; returns its value.
 int deepen(const Position& root, int colour, int forced, Move* play);

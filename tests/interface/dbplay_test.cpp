@@ -1,6 +1,8 @@
 // Play with the endgame database installed: the engine, playing both
-// sides at a short time a move, wins won endings within the 40-move rule
-// and holds drawn ones, and getmove calls a database draw a draw.
+// sides, wins won endings within the 40-move rule and holds drawn ones, and
+// getmove calls a database draw a draw. Its requests search to a fixed
+// depth, not for a time: on a busy machine a short time a move once gave
+// too shallow a search to convert a won ending.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "interface/enginecommand.h"
 #include "interface/getmove.h"
 #include "notation/fen.h"
+#include "search/searchcontrol.h"
 #include "search/searchthreads.h"
 #include "support/positions.h"
 #include "support/reference.h"
@@ -25,9 +28,10 @@ struct Game {
     std::vector<int> results;
 };
 
-// The engine plays both sides from fen until a side has no move or 40
-// moves each pass without a capture or a man's move.
-Game playout(const std::string& fen, double seconds)
+// The engine plays both sides from fen, each move request searched to
+// depth plies, until a side has no move or 40 moves each pass without a
+// capture or a man's move.
+Game playout(const std::string& fen, int depth)
 {
     Position p;
     int colour;
@@ -45,7 +49,10 @@ Game playout(const std::string& fen, double seconds)
         writeboard(p, board);
         char text[TOLM_TEXTSIZE] = "";
         int playnow = 0;
-        g.results.push_back(getmove(board, colour, seconds, text, &playnow, ply == 0 ? TOLM_NEWGAME : 0));
+        // The time only keeps the hard limit away.
+        requestdepth = depth;
+        g.results.push_back(getmove(board, colour, 1000, text, &playnow, ply == 0 ? TOLM_NEWGAME : 0));
+        requestdepth = 0;
         Position after = readcells(board);
         bool legal = false;
         for (const Position& q : next)
@@ -66,6 +73,12 @@ Game playout(const std::string& fen, double seconds)
     return g;
 }
 
+// Deep enough to convert the won endings below at every odd depth from 17
+// on, with the sanitizer builds' four pieces as with five (15 drew one);
+// holding a draw asks less.
+constexpr int WINDEPTH = 19;
+constexpr int HOLDDEPTH = 13;
+
 class WithDatabase : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(chdir(TOLM_TESTDATA), 0); }
@@ -83,28 +96,25 @@ TEST_F(WithDatabase, WinsWonEndings)
         {"B:W29,30,31:BK14,K18,K22", BLACK},   // six pieces: three kings against three men
     };
     for (const Case& c : cases) {
-        Game g = playout(c.fen, 0.05);
+        Game g = playout(c.fen, WINDEPTH);
         EXPECT_EQ(g.winner, c.winner) << c.fen << " after " << g.moves << " plies";
     }
 }
 
 // Four threads look up the database side by side through the one block
-// cache: endings it holds are still won and held. Only those it holds, and
-// with more time a move in the sanitizer builds (the smaller database's):
-// they run ten times slower or more, and a search of a few thousandths of a
-// second fails to win two kings against one even alone.
+// cache: endings it holds are still won and held. Only those it holds: the
+// sanitizer builds' database is the smaller one.
 TEST_F(WithDatabase, ParallelSearchWinsAndHoldsEndings)
 {
-    const double seconds = TOLM_TESTDB_PIECES >= 5 ? 0.05 : 0.5;
     ASSERT_EQ(setsearchthreads(4), 4);
-    EXPECT_EQ(playout("B:WK1:BK10,K19", seconds).winner, BLACK);
+    EXPECT_EQ(playout("B:WK1:BK10,K19", WINDEPTH).winner, BLACK);
     if (TOLM_TESTDB_PIECES >= 5) {
-        EXPECT_EQ(playout("B:WK1,K5:BK14,K22,K23", seconds).winner, BLACK);
+        EXPECT_EQ(playout("B:WK1,K5:BK14,K22,K23", WINDEPTH).winner, BLACK);
     }
     if (TOLM_TESTDB_PIECES >= 6) {
-        EXPECT_EQ(playout("W:W29,30,K28:BK10,K15,K19", seconds).winner, BLACK);
+        EXPECT_EQ(playout("W:W29,30,K28:BK10,K15,K19", WINDEPTH).winner, BLACK);
     }
-    EXPECT_EQ(playout("B:WK1,K5:BK28,K32", seconds).winner, 0);
+    EXPECT_EQ(playout("B:WK1,K5:BK28,K32", WINDEPTH).winner, 0);
     setsearchthreads(1);
 }
 
@@ -119,7 +129,7 @@ TEST_F(WithDatabase, HoldsDrawnEndingsAndCallsThemDraws)
         {"B:WK1,K5,K28:BK14,K22,K32", TOLM_TESTDB_PIECES >= 6},  // three kings a side
     };
     for (const Case& c : cases) {
-        Game g = playout(c.fen, 0.05);
+        Game g = playout(c.fen, HOLDDEPTH);
         EXPECT_EQ(g.winner, 0) << c.fen;
         // A move into a position the database holds as drawn is reported
         // as a draw.

@@ -190,6 +190,25 @@ TEST(Deepening, ADecidedValueStopsFromDepthThree)
     EXPECT_EQ(std::string(testtext).substr(0, 8), "depth 3/") << testtext;
 }
 
+// A request depth ends the deepening there, whatever the budget: the
+// odd depth that reaches it, as for an analysis stopped on depth.
+TEST(Deepening, ARequestDepthStopsItWhateverTheBudget)
+{
+    Position p = startposition();
+    for (int depth : {5, 6}) {
+        int flag = 0;
+        preparerequest(p, &flag, 1000);
+        requestdepth = depth;
+        Move play;
+        deepen(p, BLACK, 0, &play);
+        requestdepth = 0;
+        EXPECT_EQ(std::string(testtext).substr(0, 8), depth == 5 ? "depth 5/" : "depth 7/") << testtext;
+        Position after = p;
+        domove(after, play);
+        EXPECT_TRUE(islegal(p, BLACK, after));
+    }
+}
+
 TEST(Deepening, NoMoveLosesAndPlaysNothing)
 {
     Position blocked{sq({4}), 0, sq({8, 11}), 0};
