@@ -2,8 +2,11 @@
 // be played, and keeping what it can when a file cannot be written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -258,15 +261,34 @@ TEST_F(MatchVerb, TheScheduleListsThePairsAndPairsTakesAPart)
 
 // A match stopped before its end (Ctrl-C) writes no counts, so that a part
 // of a longer match cannot pass for played, and an old counts file of that
-// name goes at the start.
+// name goes at the start. The Ctrl-C comes once the slow engine has had
+// its first move request, and so once the runner's handler is in place,
+// however slowly the machine starts the match.
 TEST_F(MatchVerb, AMatchStoppedBeforeItsEndWritesNoCounts)
 {
     writefile(folder + "/part.counts", "an earlier match's\n");
-    std::string command = "cd " + shellword(folder) + " && timeout --preserve-status -s INT 1 " +
-                          shellword(TOLM_COMMAND) + " match " + shellword(MOCK + " first") + " " +
-                          shellword(MOCK + " slow 1 0.2") + " --range 1-4 --time 0.01 --quiet --counts part.counts" +
-                          " >out 2>err";
-    int raw = std::system(command.c_str());
+    std::string marker = folder + "/playing";
+    std::string command = "exec " + shellword(TOLM_COMMAND) + " match " + shellword(MOCK + " first") + " " +
+                          shellword(MOCK + " slow 1 0.2 " + marker) +
+                          " --range 1-4 --time 0.01 --quiet --counts part.counts >out 2>err";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A process group of its own, which the signal reaches whole as a
+        // terminal's Ctrl-C reaches the runner and its engines.
+        setpgid(0, 0);
+        if (chdir(folder.c_str()) == 0)
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    auto begin = std::chrono::steady_clock::now();
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(marker)) << "no move request in 120 s: " << readfile(folder + "/err");
+    kill(-pid, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1) << readfile(folder + "/err");
     EXPECT_NE(readfile(folder + "/err").find("stopped before its end: no counts in part.counts"), std::string::npos)

@@ -8,7 +8,8 @@
 //   hang       stops answering
 //   illegal    answers a move that is not legal
 //   garbage    answers something that is not a move
-//   slow       sleeps SECONDS (default 1) before answering
+//   slow [N [SECONDS [FILE]]]  sleeps SECONDS (default 1) before answering;
+//              with FILE, creates FILE at its first move request
 //   short      writes captures by their first and last squares only
 //   silent     never greets
 //   twolines   answers "move" alone, then the move on a second line
@@ -93,6 +94,8 @@ int main(int argc, char** argv)
             Move list[MAXMOVES];
             int n = legalmoves(p, colour, list);
             bool now = ++requests >= at;
+            if (mode == "slow" && argc > 4 && requests == 1)
+                std::ofstream(argv[4]) << "playing\n";
             if (now && mode == "crash")
                 std::abort();
             if (mode == "pid" && argc > 3 && std::string(argv[3]) == "crash" && requests >= 3)
