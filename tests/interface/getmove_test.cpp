@@ -173,6 +173,15 @@ bool forcedcapture(const Position& p, int colour)
     return sameposition(captures[0], captures[1]);
 }
 
+// A short time a move, but a forced capture gets time to spare: a time rule
+// that ends its deepening first (on a busy machine's clock, at random)
+// gives the searched value in place of the forced move's 0. The forced
+// move ends its deepening after depth 3 all the same.
+double budgetfor(const Position& p, int colour)
+{
+    return forcedcapture(p, colour) ? 10 : 0.002;
+}
+
 void checkrequest(const Sample& s, const Request& r)
 {
     std::vector<Position> next = reference::successors(s.position, s.colour);
@@ -208,7 +217,7 @@ TEST_F(GetMove, AlwaysPlaysOneLegalMoveAndTouchesNothingElse)
         samples.push_back(s);
     int wins = 0, losses = 0;
     for (const Sample& s : samples) {
-        Request r = request(s.position, s.colour, 0.002, TOLM_NEWGAME, &rng);
+        Request r = request(s.position, s.colour, budgetfor(s.position, s.colour), TOLM_NEWGAME, &rng);
         checkrequest(s, r);
         // A new game has no repetitions and there is no database: no draw.
         EXPECT_NE(r.result, TOLM_DRAW);
@@ -241,7 +250,7 @@ TEST_F(GetMove, GamesAgainstARandomOpponentRepeatAndDrawByTheRecord)
         Position p = start.position;
         int engine = start.colour;
         for (int move = 0; move < 30; move++) {
-            Request r = request(p, engine, 0.002, move == 0 ? TOLM_NEWGAME : 0, &rng);
+            Request r = request(p, engine, budgetfor(p, engine), move == 0 ? TOLM_NEWGAME : 0, &rng);
             checkrequest(Sample{p, engine}, r);
             int seen = 0;
             size_t first = record.size() > 98 ? record.size() - 98 : 0;
@@ -290,7 +299,8 @@ TEST_F(GameHistory, RequestsShiftTheRecordByTwo)
 }
 
 // Black's only move is the capture 9x18: the reply is known in advance and,
-// being forced, comes with the value 0, so its repetitions decide.
+// being forced, comes with the value 0, so its repetitions decide. The
+// budget leaves the forced move's rule, not the clock, to end the search.
 TEST_F(GetMove, TheRepliesRepetitionsDecideBetweenDrawAndUnknown)
 {
     Position root{sq({9, 1, 2}), 0, sq({14, 27, 31, 32}), 0};
@@ -304,14 +314,14 @@ TEST_F(GetMove, TheRepliesRepetitionsDecideBetweenDrawAndUnknown)
         int at[] = {12, 22, 42};
         for (int k = 0; k < times; k++)
             history[at[k]] = after;
-        Request r = request(root, BLACK, 0.01, 0, &rng);
+        Request r = request(root, BLACK, 10, 0, &rng);
         ASSERT_TRUE(sameposition(r.after, after));
         EXPECT_EQ(r.result, times >= 2 ? TOLM_DRAW : TOLM_UNKNOWN) << times;
     }
     // A new game forgets them.
     for (int k : {12, 22, 42})
         history[k] = after;
-    EXPECT_EQ(request(root, BLACK, 0.01, TOLM_NEWGAME, &rng).result, TOLM_UNKNOWN);
+    EXPECT_EQ(request(root, BLACK, 10, TOLM_NEWGAME, &rng).result, TOLM_UNKNOWN);
 }
 
 TEST(Classification, ThresholdsAndRepetitions)
