@@ -1,5 +1,7 @@
 #include "process/childlimits.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <sys/resource.h>
 
@@ -33,8 +35,11 @@ bool roomforchildren(int children, std::string* error)
     if (limit.rlim_cur == RLIM_INFINITY || static_cast<long>(limit.rlim_cur) >= need)
         return true;
     if (limit.rlim_max == RLIM_INFINITY || static_cast<long>(limit.rlim_max) >= need) {
+        // Up to the hard limit, not just to the estimate: engines that start
+        // at the same moment hold their spare pipe ends together.
         rlimit raised = limit;
-        raised.rlim_cur = static_cast<rlim_t>(need);
+        raised.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? static_cast<rlim_t>(std::max<long>(need, 1L << 16)) : limit.rlim_max;
         if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
             return true;
     }
