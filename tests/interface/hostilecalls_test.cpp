@@ -88,11 +88,18 @@ TEST_F(HostileCalls, AnEndlessBudgetIsCutAndPlayNowStillEndsIt)
         writeboard(start, board);
         char text[TOLM_TEXTSIZE] = "";
         std::atomic<int> playnow{0};
+        std::atomic<bool> done{false};
+        // The request lowers the flag as it starts, which on a busy machine
+        // may come after the host's 200 ms: raised until the request ends.
         std::thread host([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            playnow = 1;
+            while (!done) {
+                playnow = 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         });
         getmove(board, TOLM_BLACK, budget, text, reinterpret_cast<int*>(&playnow), TOLM_NEWGAME);
+        done = true;
         host.join();
         Position after = boardtoposition(board);
         EXPECT_FALSE(sameposition(after, start)) << budget;

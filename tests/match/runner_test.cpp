@@ -221,7 +221,7 @@ TEST_F(Runner, AnEngineRunsInAFolderOfItsOwnAndTakesItsChildrenAlong)
         ASSERT_TRUE(pids >> engine >> child);
         // Gone, or a zombie no one has collected yet.
         bool gone = false;
-        for (int i = 0; i < 200 && !gone; i++) {
+        for (int i = 0; i < 2000 && !gone; i++) {
             std::string stat = readfile("/proc/" + std::to_string(child) + "/stat");
             size_t paren = stat.rfind(')');
             gone = stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);

@@ -247,14 +247,21 @@ TEST(SearchMove, AFlagRaisedByAnotherThreadEndsTheSearchWithTheLastCompleteMove)
     Position p = startposition();
     int flag = 0;
     char text[TEXTSIZE] = "";
-    std::thread host([&flag] {
+    // The request lowers the flag as it starts, which on a busy machine may
+    // come after the host's 300 ms: raised until the request ends.
+    std::atomic<bool> done{false};
+    std::thread host([&flag, &done] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::atomic_ref<int>(flag).store(1, std::memory_order_relaxed);
+        while (!done) {
+            std::atomic_ref<int>(flag).store(1, std::memory_order_relaxed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     double start = clockms();
     Position position = p;
     int value = searchmove(&position, BLACK, 1000, text, &flag, TOLM_NEWGAME);
     double seconds = (clockms() - start) / 1000;
+    done = true;
     host.join();
     EXPECT_LT(seconds, 60.0);
     EXPECT_TRUE(islegal(p, BLACK, position));

@@ -414,9 +414,16 @@ TEST_F(ServeApi, OneSearchAtATimeTheSecondIsBusy)
     auto a = server->post("/api/engine/analyze", {{"fen", fen}});
     ASSERT_EQ(a->status, 200) << a->body;
     int job = body(a)["job"];
-    // The analysis runs until stopped, live.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    json view = body(server->get("/api/engine"));
+    // The analysis runs until stopped, live: its first report comes when
+    // the machine lets it, which may be past any fixed wait.
+    json view;
+    auto begin = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        view = body(server->get("/api/engine"));
+    } while (view.is_object() && view["report"].is_string() &&
+             view["report"].get<std::string>().find("depth") == std::string::npos &&
+             std::chrono::steady_clock::now() - begin < std::chrono::seconds(30));
     EXPECT_EQ(view["busy"], true);
     EXPECT_EQ(view["job"], job);
     EXPECT_NE(view["report"].get<std::string>().find("depth"), std::string::npos) << view;
