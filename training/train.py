@@ -11,6 +11,10 @@ files, and every copy lands on the same side. A validation position that
 also occurs in a training game is left out, so that no position the
 network trained on is scored as unseen.
 
+A position met more than once (in one game, in several, in several files)
+trains once, with the mean of its search values and of its results
+(--no-merge keeps every record).
+
 With --buckets N the layers after the first come N times, one stack for
 each range of piece counts (docs/network-format.md), and the file is
 version 2; one bucket writes version 1.
@@ -276,12 +280,30 @@ def bucketof(planes, buckets):
     return netfile.bucket(counts, buckets)
 
 
-def tensors(records, buckets):
+def tensors(records, buckets, merge=False):
+    """The planes, search values, results (0 to 1) and buckets of records.
+    With merge, a position that occurs more than once (the same side to
+    move) comes once, with the mean of its values and of its results."""
+    value = records["value"].astype(np.float64)
+    result = (records["result"].astype(np.float64) + 1) / 2
+    if merge and len(records):
+        _, first, inverse, counts = np.unique(
+            positionkey(records), return_index=True, return_inverse=True, return_counts=True
+        )
+        value = np.bincount(inverse, weights=value) / counts
+        result = np.bincount(inverse, weights=result) / counts
+        # In the order the positions first came, so that the same data gives
+        # the same batches.
+        order = np.argsort(first, kind="stable")
+        records, value, result = records[first[order]], value[order], result[order]
     planes = positions.planes(records)
     p = torch.from_numpy(planes.astype(np.int64))
-    value = torch.from_numpy(records["value"].astype(np.float32))
-    result = torch.from_numpy((records["result"].astype(np.float32) + 1) / 2)
-    return p, value, result, torch.from_numpy(bucketof(planes, buckets))
+    return (
+        p,
+        torch.from_numpy(value.astype(np.float32)),
+        torch.from_numpy(result.astype(np.float32)),
+        torch.from_numpy(bucketof(planes, buckets)),
+    )
 
 
 def loss(net, batch, args):
@@ -405,6 +427,12 @@ def main():
         action="store_true",
         help="train through the engine's integer pass, so that the file scores as the model",
     )
+    a.add_argument(
+        "--merge",
+        action=argparse.BooleanOptionalAction,
+        default=True,
+        help="train on each different position once, with the mean of its values and results (default on)",
+    )
     a.add_argument("--fixture", help="write a test fixture (network and expected outputs) into this folder")
     a.add_argument("--fixture-count", type=int, default=1000)
     args = a.parse_args()
@@ -441,7 +469,12 @@ def main():
             " (%.1f s to read)" % (len(train), len(valid), seen, time.time() - started),
             flush=True,
         )
-        traint, validt = tensors(train, args.buckets), tensors(valid, args.buckets)
+        traint, validt = tensors(train, args.buckets, args.merge), tensors(valid, args.buckets, args.merge)
+        if args.merge:
+            print(
+                "merged: %d different positions for training, %d for validation" % (len(traint[0]), len(validt[0])),
+                flush=True,
+            )
         optimiser = torch.optim.Adam(net.parameters(), lr=args.lr)
         schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, max(args.epochs, 1))
         generator = torch.Generator().manual_seed(args.seed)

@@ -235,6 +235,31 @@ class Split(unittest.TestCase):
             self.assertTrue(whole, "game %d split" % number)
 
 
+class Merge(unittest.TestCase):
+    def test_a_repeated_position_trains_once_with_its_mean_targets(self):
+        rng = np.random.default_rng(31)
+        records, _ = randominputs(rng, 50)
+        records["value"] = rng.integers(-500, 500, len(records))
+        records["result"] = rng.integers(-1, 2, len(records))
+        # Positions 0-9 again, 3 twice more, and 7 with the other side to
+        # move: another position.
+        again = np.concatenate([records, records[:10], records[3:4], records[3:4], flipped(records[7:8])])
+        again["value"][50:] = rng.integers(-500, 500, len(again) - 50)
+        planes, value, result, _ = train.tensors(again, 1, merge=True)
+        self.assertEqual(len(planes), 51)
+        # In the order they first came: the original 50, then the flipped one.
+        self.assertTrue(np.array_equal(planes[:50].numpy(), positions.planes(records).astype(np.int64)))
+        copies = {i: [i] for i in range(50)}
+        for k in range(10):
+            copies[k].append(50 + k)
+        copies[3] += [60, 61]
+        for i, rows in copies.items():
+            self.assertAlmostEqual(value[i].item(), again["value"][rows].mean(), places=3)
+            self.assertAlmostEqual(result[i].item(), ((again["result"][rows] + 1) / 2).mean(), places=5)
+        kept = train.tensors(again, 1, merge=False)
+        self.assertEqual(len(kept[0]), len(again))
+
+
 class Buckets(unittest.TestCase):
     def test_worked_values(self):
         cases = {
