@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -58,21 +59,18 @@ public:
     std::string receive(double seconds) const
     {
         std::string got;
-        auto until = steady::now() + std::chrono::duration<double>(seconds);
-        while (steady::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            char block[4096];
-            ssize_t n = recv(fd_, block, sizeof block, 0);
-            if (n <= 0)
-                break;
-            got.append(block, static_cast<size_t>(n));
-        }
+        readfor(seconds, &got);
         return got;
     }
     // Whether the server has closed the connection within seconds.
-    bool closed(double seconds) const
+    bool closed(double seconds) const { return readfor(seconds, nullptr); }
+
+private:
+    int fd_ = -1;
+
+    // Reads for up to seconds, keeping what comes in got (null: dropped);
+    // true when the server ended the connection meanwhile.
+    bool readfor(double seconds, std::string* got) const
     {
         auto until = steady::now() + std::chrono::duration<double>(seconds);
         while (steady::now() < until) {
@@ -83,12 +81,11 @@ public:
             ssize_t n = recv(fd_, block, sizeof block, MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
                 return true;
+            if (n > 0 && got != nullptr)
+                got->append(block, static_cast<size_t>(n));
         }
         return false;
     }
-
-private:
-    int fd_ = -1;
 };
 
 // Clients that send one request each a byte at a time, in their own
