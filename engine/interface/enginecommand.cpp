@@ -1,5 +1,7 @@
 // The text commands: the engine's name, about text and help file, the
-// static evaluation of a position, and get and set of the settings.
+// static evaluation of a position, get and set of the settings, and
+// "session" for an evaluation or a thread count that holds for this load
+// only and is never stored (a host's choice for one command).
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -191,8 +193,8 @@ int setbook(const Words& words, char* text)
 // still taken, so that old scripts keep working. Asking for the network
 // where none could be loaded keeps the hand-written evaluation and says
 // why; the setting is kept, so a network installed later is used from the
-// next load on.
-int seteval(const Words& words, char* text)
+// next load on. store 0: for this load only ("session"), nothing written.
+int chooseeval(const Words& words, char* text, int store)
 {
     int value;
     if (std::strcmp(words.w3.text, "classic") == 0 || std::strcmp(words.w3.text, "spec") == 0)
@@ -207,13 +209,23 @@ int seteval(const Words& words, char* text)
         loadnetwork(text);
     evalsetting = value;
     chooseevaluation();
-    int saved = savesetting(EVALVALUE, evalsetting);
+    int saved = store ? savesetting(EVALVALUE, evalsetting) : 1;
     int length = value == EVAL_NET && activenetwork == nullptr
                      ? std::snprintf(text, TEXTSIZE, "eval set to net, but classic is in use: %s", networkstatus)
                      : std::snprintf(text, TEXTSIZE, "eval set to %s", evaluationname());
     if (!saved)
         std::snprintf(text + length, static_cast<size_t>(TEXTSIZE - length), "; %s", NOTSAVEDTEXT);
     return 1;
+}
+
+int seteval(const Words& words, char* text)
+{
+    return chooseeval(words, text, 1);
+}
+
+int sessioneval(const Words& words, char* text)
+{
+    return chooseeval(words, text, 0);
 }
 
 // 1 to the processors this process may run on (maxsearchthreads). After
@@ -223,21 +235,35 @@ int seteval(const Words& words, char* text)
 // of the two sees the other's step (the setting is stored before the
 // started flag is looked at, and the start-up looks again after raising
 // it). A number out of range changes nothing, and the reply names the
-// count in force.
-int setthreads(const Words& words, char* text)
+// count in force. A count already in force is not stored again, unless it
+// holds for this load only. store 0: for this load only ("session").
+int choosethreads(const Words& words, char* text, int store)
 {
     int threads;
     int saved = 1;
-    if (readnumber(words.w3, &threads) && validthreads(threads) && threads != threadsetting) {
+    if (readnumber(words.w3, &threads) && validthreads(threads) &&
+        (threads != threadsetting || (store && threadsforsession))) {
         threadsetting = threads;
+        threadsforsession = !store;
         if (enginestarted)
             asksearchthreads(threads);
-        saved = savesetting(THREADSVALUE, threads);
+        if (store)
+            saved = savesetting(THREADSVALUE, threads);
     } else {
         threads = threadsetting;
     }
     std::snprintf(text, TEXTSIZE, "threads set to %i%s%s", threads, saved ? "" : "; ", saved ? "" : NOTSAVEDTEXT);
     return 1;
+}
+
+int setthreads(const Words& words, char* text)
+{
+    return choosethreads(words, text, 1);
+}
+
+int sessionthreads(const Words& words, char* text)
+{
+    return choosethreads(words, text, 0);
 }
 
 // The threads searches use: those running once the engine has started,
@@ -271,10 +297,11 @@ int getbook(const Words&, char* text)
     return number(text, usebook);
 }
 
-// The settings as held: for the cache, the size asked for, which "get"
-// does not answer (it answers the cache in use, none before the start-up);
-// for the evaluation, the one asked for, which "get" does not answer
-// either when no network could be loaded.
+// The settings as held, a value set for this load only included: for the
+// cache, the size asked for, which "get" does not answer (it answers the
+// cache in use, none before the start-up); for the evaluation, the one
+// asked for, which "get" does not answer either when no network could be
+// loaded.
 int setting(const Words& words, char* text)
 {
     if (std::strcmp(words.w2.text, "eval") == 0) {
@@ -370,6 +397,8 @@ const Command commands[] = {
     {"set", "book", setbook},
     {"set", "eval", seteval},
     {"set", "threads", setthreads},
+    {"session", "eval", sessioneval},
+    {"session", "threads", sessionthreads},
     {"get", "hashsize", gethashsize},
     {"get", "dbmbytes", getdbmbytes},
     {"get", "book", getbook},

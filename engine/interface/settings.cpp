@@ -11,6 +11,7 @@ int dbmbytes = 64;
 int usebook = 3;
 int evalsetting = EVAL_CLASSIC;
 std::atomic<int> threadsetting{1};
+int threadsforsession;
 
 char versionstring[32];
 

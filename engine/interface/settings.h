@@ -12,6 +12,11 @@ extern int evalsetting;  // EVAL_CLASSIC or EVAL_NET: the evaluation asked for
 // one thread while another starts the engine.
 extern std::atomic<int> threadsetting;
 
+// The thread count was set for this load only by a "session" command,
+// not stored: a later "set" of the same count stores it all the same.
+// ("set eval" stores whatever it is asked.)
+extern int threadsforsession;
+
 constexpr int EVAL_CLASSIC = 0;  // the hand-written evaluation, the default
 constexpr int EVAL_NET = 1;      // the network, where one is loaded
 

@@ -54,7 +54,8 @@ Answer send(const std::string& text)
 // The line "name=value" of the store this program's commands write to.
 std::string stored(const std::string& name)
 {
-    std::string text = "\n" + readfile(storefile(configroot()));
+    std::string text(1, '\n');
+    text += readfile(storefile(configroot()));
     size_t at = text.find("\n" + name + "=");
     if (at == std::string::npos)
         return "(missing)";
@@ -272,6 +273,55 @@ TEST(EngineCommand, ThreadsAreBoundedByTheProcessorsThisProcessMayUse)
     EXPECT_EQ(stored("Threads"), "1");
     ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
     EXPECT_EQ(processorcount(), CPU_COUNT(&was));
+}
+
+// "session" sets the evaluation and the thread count as "set" does, for
+// this load only: the store stays as it was, and a later "set" of the count
+// in force stores it all the same.
+TEST(EngineCommand, SessionSettingsHoldForThisLoadAndAreNotStored)
+{
+    send("name");
+    send("set threads 1");
+    send("set eval classic");
+    std::string before = readfile(storefile(configroot()));
+    struct Row {
+        const char* text;
+        const char* reply;
+        const char* setting;  // what "setting NAME" then answers
+        int threads;          // in force afterwards
+    } rows[] = {
+        {"session threads 2", "threads set to 2", "2", 2},
+        {"session threads 0", "threads set to 2", "2", 2},
+        {"session eval net", "eval set to net, but classic is in use: no network (engines/tolm.net: no such file)",
+         "net", 2},
+        {"session eval spec", "eval set to classic", "classic", 2},
+        {"session eval net", "eval set to net, but classic is in use: no network (engines/tolm.net: no such file)",
+         "net", 2},
+        {"session threads 1", "threads set to 1", "1", 1},
+        {"session threads 2", "threads set to 2", "2", 2},
+    };
+    for (const Row& row : rows) {
+        Answer a = send(row.text);
+        EXPECT_EQ(a.result, 1) << row.text;
+        EXPECT_EQ(a.reply, row.reply) << row.text;
+        std::string name = std::string(row.text).substr(8, std::string(row.text).find(' ', 8) - 8);
+        EXPECT_EQ(send("setting " + name).reply, row.setting) << row.text;
+        EXPECT_EQ(searchthreadcount, row.threads) << row.text;
+        EXPECT_EQ(readfile(storefile(configroot())), before) << row.text;
+    }
+    EXPECT_EQ(send("get eval").reply, "classic");
+    for (const char* unknown : {"session", "session book 0", "session hashsize 16", "session Threads 2"}) {
+        Answer a = send(unknown);
+        EXPECT_EQ(a.result, 0) << unknown;
+        EXPECT_TRUE(a.untouched) << unknown;
+    }
+    // The count in force for the session, set: now stored.
+    EXPECT_EQ(send("set threads 2").reply, "threads set to 2");
+    EXPECT_EQ(stored("Threads"), "2");
+    EXPECT_EQ(send("set eval net").reply.rfind("eval set to net, but classic is in use", 0), 0u);
+    EXPECT_EQ(stored("Eval"), "1");
+    send("set eval classic");
+    send("set threads 1");
 }
 
 // Sizes the table arithmetic cannot hold, and words that are no size: the
