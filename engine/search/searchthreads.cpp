@@ -11,6 +11,7 @@
 #include "interface/gamehistory.h"
 #include "net/accumulator.h"
 #include "platform/perthread.h"
+#include "platform/processend.h"
 #include "platform/threads.h"
 #include "search/mtdf.h"
 #include "search/rootsearch.h"
@@ -179,12 +180,14 @@ void endhelpers(bool join)
 }
 
 // The helpers end with the library. A Windows library being unloaded may not
-// wait for threads to end, only for them to leave the search.
+// wait for threads to end, only for them to leave the search; one whose
+// process is ending finds them gone and waits for nothing.
 struct PoolEnd {
     ~PoolEnd()
     {
 #ifdef _WIN32
-        endhelpers(false);
+        if (!processending())
+            endhelpers(false);
 #else
         endhelpers(true);
 #endif
