@@ -48,8 +48,9 @@ protected:
     }
     std::string analyzed(const std::string& fen, int depth)
     {
-        CommandResult r = runtolm("analyze " + shellword(fen) + " --depth " + std::to_string(depth) + " --data " +
-                                      shellword(TOLM_TESTDATA),
+        // As the adapter searches, with the engine's own settings.
+        CommandResult r = runtolm("analyze " + shellword(fen) + " --depth " + std::to_string(depth) +
+                                      " --eval classic --threads 1 --data " + shellword(TOLM_TESTDATA),
                                   "", environment);
         size_t at = r.out.find("\nvalue ");
         size_t pv = r.out.find("\npv ");

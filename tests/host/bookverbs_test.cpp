@@ -8,6 +8,22 @@
 #include "support/command.h"
 #include "support/files.h"
 
+namespace {
+
+// What a move says on standard error besides its start line (which
+// evaluation and threads it searches with). The hand-written evaluation,
+// so that a data folder without a network is no news either.
+std::string notices(const std::string& data)
+{
+    CommandResult r = runtolm("--data " + shellword(data) + " move B:W21-32:B1-12 --time 0.05 --eval classic");
+    std::string start = "tolm: searching with eval classic and ";
+    size_t at = r.err.find(start);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    return at == std::string::npos ? r.err : r.err.erase(at, r.err.find('\n', at) + 1 - at);
+}
+
+}  // namespace
+
 TEST(BookVerbs, TheDataFoldersBookIsPlayedAndABrokenOneIsReported)
 {
     // The shipped book knows the start.
@@ -18,7 +34,7 @@ TEST(BookVerbs, TheDataFoldersBookIsPlayedAndABrokenOneIsReported)
     CommandResult r = runtolm("--data " + shellword(name) + " move B:W21-32:B1-12 --time 0.05");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("book"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(notices(name), "");
 
     struct Case {
         const char* bytes;
@@ -42,13 +58,11 @@ TEST(BookVerbs, TheDataFoldersBookIsPlayedAndABrokenOneIsReported)
     for (const char* target : {"nowhere", "book.bin"}) {
         std::filesystem::remove(book);
         std::filesystem::create_symlink(target, book);
-        CommandResult bad = runtolm("--data " + shellword(name) + " move B:W21-32:B1-12 --time 0.05");
-        EXPECT_EQ(bad.status, 0) << target;
         std::string reason = target == std::string("nowhere") ? "a link to a missing file" : "a loop of links";
-        EXPECT_EQ(bad.err, "tolm: no book (engines/book.bin: " + reason + ")\n") << target;
+        EXPECT_EQ(notices(name), "tolm: no book (engines/book.bin: " + reason + ")\n") << target;
     }
     // A missing book is no news.
     std::filesystem::remove(book);
-    EXPECT_EQ(runtolm("--data " + shellword(name) + " move B:W21-32:B1-12 --time 0.05").err, "");
+    EXPECT_EQ(notices(name), "");
     std::filesystem::remove_all(name);
 }

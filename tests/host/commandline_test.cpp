@@ -10,10 +10,11 @@
 TEST(CommandLine, OptionsInAnyOrderGiveTheSameResult)
 {
     const std::string fen = shellword("W:W18,K30:B14,10");
+    // One thread: more search in another order from run to run.
     const std::string forms[][2] = {
-        {"analyze " + fen + " --depth 6", "analyze --depth 6 " + fen},
-        {"analyze " + fen + " --depth=6", "--engine libtolm.so analyze --depth 6 " + fen},
-        {"move " + fen + " --time 0.05", "move --time 0.05 " + fen},
+        {"analyze " + fen + " --depth 6 --threads 1", "analyze --threads 1 --depth 6 " + fen},
+        {"analyze " + fen + " --depth=6 --threads=1", "--engine libtolm.so analyze --depth 6 --threads 1 " + fen},
+        {"move " + fen + " --time 0.05 --threads 1", "move --threads 1 --time 0.05 " + fen},
         {"eval " + fen, "eval -- " + fen},
         {"perft 4", "perft --data . 4"},
     };

@@ -275,7 +275,10 @@ TEST(CommandLine, TheEvalSettingPersistsAndSaysWhichEvaluationIsInUse)
                              "eval B:W21-32:B1-12", "play --time 0.05"}) {
         r = runtolmin(without, verb, "quit\nno\n", env);
         EXPECT_EQ(r.status, 0) << verb << ": " << r.err;
-        EXPECT_EQ(r.err, refused) << verb;
+        // move and analyze then say what they search with.
+        EXPECT_EQ(r.err.substr(0, refused.size()), refused) << verb;
+        std::string rest = r.err.substr(std::min(refused.size(), r.err.size()));
+        EXPECT_TRUE(rest.empty() || rest.rfind("tolm: searching with eval classic and ", 0) == 0) << verb << rest;
     }
     r = runtolmin(without, "config set eval net", "", env);
     EXPECT_EQ(r.status, 0) << r.err;

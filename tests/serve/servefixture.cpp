@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,19 +60,8 @@ bool ServeProcess::start(const std::string& library, const std::vector<std::stri
         return false;
     }
     // The address is the first line the server prints.
-    std::string line;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd fd{out[0], POLLIN, 0};
-        if (poll(&fd, 1, 1000) <= 0)
-            continue;
-        char c[256];
-        ssize_t n = read(out[0], c, sizeof c);
-        if (n <= 0)
-            break;
-        line.append(c, static_cast<size_t>(n));
-    }
-    close(out[0]);
+    out_ = out[0];
+    std::string line = printed(1, 30);
     std::smatch m;
     if (!std::regex_search(line, m, std::regex("open http://127\\.0\\.0\\.1:(\\d+)/")))
         return false;
@@ -81,12 +71,38 @@ bool ServeProcess::start(const std::string& library, const std::vector<std::stri
     return true;
 }
 
+std::string ServeProcess::printed(size_t n, double seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto lines = [&] { return static_cast<size_t>(std::count(output_.begin(), output_.end(), '\n')); };
+    while (lines() < n && out_ >= 0 && std::chrono::steady_clock::now() < until) {
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0)
+            continue;
+        char c[256];
+        ssize_t got = read(out_, c, sizeof c);
+        if (got <= 0)
+            break;
+        output_.append(c, static_cast<size_t>(got));
+    }
+    size_t start = 0;
+    for (size_t i = 1; i < n && start != std::string::npos; i++) {
+        start = output_.find('\n', start);
+        start = start == std::string::npos ? start : start + 1;
+    }
+    if (start == std::string::npos || output_.find('\n', start) == std::string::npos)
+        return "";
+    return output_.substr(start, output_.find('\n', start) - start + 1);
+}
+
 ServeProcess::~ServeProcess()
 {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (out_ >= 0)
+        close(out_);
     if (!folder_.empty()) {
         std::error_code ec;
         fs::remove_all(folder_, ec);

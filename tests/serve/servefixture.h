@@ -39,11 +39,16 @@ public:
     httplib::Result get(const std::string& path, const httplib::Headers& headers = {});
     // GET /api/engine until the job is done (or seconds pass).
     nlohmann::json waitdone(int job, double seconds);
+    // Line n (from 1, the address) the server printed on standard output,
+    // waiting up to seconds for it; empty when it did not come.
+    std::string printed(size_t n, double seconds);
 
 private:
     std::string folder_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int out_ = -1;        // its standard output, kept open so that it can always write
+    std::string output_;  // what it printed, as far as read
     std::unique_ptr<httplib::Client> client_;
 };
 

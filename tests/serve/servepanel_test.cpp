@@ -111,8 +111,10 @@ class ServePanel : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // One thread, which the worker is told: searches of a crowded
+        // machine's tests stay quick.
         server = new ServeProcess;
-        ASSERT_TRUE(server->start("", {}, {}, withbookanddatabase));
+        ASSERT_TRUE(server->start("", {}, {"--threads", "1"}, withbookanddatabase));
     }
     static void TearDownTestSuite()
     {

@@ -14,7 +14,7 @@
 #include "egdb/database.h"
 #include "host/common.h"
 #include "host/enginelibrary.h"
-#include "host/threadsoption.h"
+#include "host/threadrange.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "interface/analyze.h"

@@ -8,7 +8,7 @@
 #include "host/datafolders.h"
 #include "host/enginelibrary.h"
 #include "host/startnotices.h"
-#include "host/threadsoption.h"
+#include "host/threadrange.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/shown.h"

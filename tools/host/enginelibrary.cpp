@@ -116,6 +116,12 @@ void startquietly(const Engine& engine)
         const_cast<Engine*>(&engine));
 }
 
+void startengine(const Engine& engine)
+{
+    startquietly(engine);
+    reportrefusals(engine);
+}
+
 std::string invokedas;
 
 std::string commandpath()
@@ -258,10 +264,8 @@ const Engine* requireengine(const char* exportname, bool start)
             std::fprintf(stderr, "tolm: %s\n", error.c_str());
             return nullptr;
         }
-        if (start) {
-            startquietly(engine);
-            reportrefusals(engine);
-        }
+        if (start)
+            startengine(engine);
         loaded = true;
     }
     void* fn = nullptr;

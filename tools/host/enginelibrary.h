@@ -64,6 +64,10 @@ extern bool verbose;
 // checksums (host/dbchecks.h).
 void startquietly(const Engine& engine);
 
+// startquietly, then the book or network the engine was asked for and
+// could not use, on standard error (host/startnotices.h).
+void startengine(const Engine& engine);
+
 // Runs f with standard output sent nowhere.
 void withoutstdout(void (*f)(void*), void* context);
 

@@ -22,7 +22,7 @@
 #include "host/gamefile.h"
 #include "host/gamewriter.h"
 #include "host/lineinput.h"
-#include "host/threadsoption.h"
+#include "host/searchoptions.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "host/verdict.h"
@@ -622,7 +622,7 @@ int playverb(const Args& args)
     line.app.add_option("--game", o.game, "the game of the --from file (default 1)")->check(wholenumber(1, 1000000));
     line.app.add_option("--after", o.after, "go on from the position after move N of that game")
         ->check(wholenumber(1, 100000));
-    ThreadsOption threads(line.app);
+    SearchOptions search(line.app);
     int status;
     if (!line.read(args, &status))
         return status;
@@ -636,14 +636,13 @@ int playverb(const Args& args)
     std::string home = fs::current_path(ec).string();
     // The first check of a large database takes a while: it says so here.
     checkdatabase(stdout);
-    const Engine* engine = requireengine("getmove");
+    const Engine* engine = search.startengine("getmove", &status);
     if (engine == nullptr)
-        return EXIT_NOENGINE;
-    if (!threads.apply(*engine, &error)) {
-        std::fprintf(stderr, "tolm: %s\n", error.c_str());
-        return 1;
-    }
+        return status;
     std::printf("%s%s", datainuse(*engine).c_str(), refusedlines().c_str());
+    std::string inuse = SearchOptions::inuse(*engine);
+    if (!inuse.empty())
+        std::printf("Searching with %s.\n", inuse.c_str());
     Session session(*engine, o, home, game);
     if (goeson)
         session.camefrom(o.from, whole);

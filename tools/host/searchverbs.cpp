@@ -3,7 +3,7 @@
 
 #include "host/common.h"
 #include "host/enginemove.h"
-#include "host/threadsoption.h"
+#include "host/searchoptions.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/notation.h"
@@ -31,25 +31,31 @@ bool readrequest(VerbLine& line, const Args& args, bool depthallowed, Request* r
     return line.read(args, status) && line.position(&r->p, &r->colour, status);
 }
 
+// The start line, on standard error, so that the answer on standard output
+// stays as scripts read it.
+void saysearch(const Engine& engine)
+{
+    std::string inuse = SearchOptions::inuse(engine);
+    if (!inuse.empty())
+        std::fprintf(stderr, "tolm: searching with %s\n", inuse.c_str());
+}
+
 }  // namespace
 
 int moveverb(const Args& args)
 {
     VerbLine line("move", "The engine's move in a position, its result code and its last report line.");
     Request r;
-    ThreadsOption threads(line.app);
+    SearchOptions search(line.app);
     int status;
     if (!readrequest(line, args, false, &r, &status))
         return status;
-    const Engine* engine = requireengine("getmove");
+    const Engine* engine = search.startengine("getmove", &status);
     if (engine == nullptr)
-        return EXIT_NOENGINE;
+        return status;
+    saysearch(*engine);
     EngineReply reply;
     std::string error;
-    if (!threads.apply(*engine, &error)) {
-        std::fprintf(stderr, "tolm: %s\n", error.c_str());
-        return 1;
-    }
     if (!enginemove(*engine, r.p, r.colour, r.seconds, TOLM_NEWGAME, nullptr, &reply, &error)) {
         std::fprintf(stderr, "tolm: %s\n", error.c_str());
         return 1;
@@ -65,18 +71,14 @@ int analyzeverb(const Args& args)
                   "The static and the searched value of a position, the principal variation in standard notation, "
                   "and the search's last report line.");
     Request r;
-    ThreadsOption threads(line.app);
+    SearchOptions search(line.app);
     int status;
     if (!readrequest(line, args, true, &r, &status))
         return status;
-    const Engine* engine = requireengine("analyze");
+    const Engine* engine = search.startengine("analyze", &status);
     if (engine == nullptr)
-        return EXIT_NOENGINE;
-    std::string error;
-    if (!threads.apply(*engine, &error)) {
-        std::fprintf(stderr, "tolm: %s\n", error.c_str());
-        return 1;
-    }
+        return status;
+    saysearch(*engine);
     struct Call {
         const Engine* engine;
         const Request& r;

@@ -19,6 +19,7 @@
 #include "host/common.h"
 #include "host/enginelibrary.h"
 #include "host/enginemove.h"
+#include "host/searchoptions.h"
 #include "host/verbline.h"
 #include "host/verbs.h"
 #include "notation/fen.h"
@@ -105,7 +106,7 @@ std::string search(const Engine& engine, const std::string& fen, double seconds,
     return std::string("nomove ") + resultname(reply.result) + " | " + reply.report;
 }
 
-int worker()
+int worker(SearchOptions& options)
 {
     sigset_t all;
     sigfillset(&all);
@@ -114,10 +115,11 @@ int worker()
     if (channel < 0 || (protocol = fdopen(channel, "w")) == nullptr)
         return fail("cannot set up the worker's channel");
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    const Engine* engine = requireengine("getmove");
+    int status = 0;
+    const Engine* engine = options.startengine("getmove", &status);
     if (engine == nullptr || engine->enginecommand == nullptr) {
         say("error the engine library cannot be used (the reason is on standard error)");
-        return EXIT_NOENGINE;
+        return engine == nullptr ? status : EXIT_NOENGINE;
     }
     char name[TOLM_REPLYSIZE] = "";
     engine->enginecommand("name", name);
@@ -211,6 +213,7 @@ int serveverb(const Args& args)
         ->check(wholenumber(0, 65535))
         ->capture_default_str();
     commandline.app.add_flag("--open", open, "open the page in the desktop's browser");
+    SearchOptions search(commandline.app);
     // The engine's side of the server, which the server starts itself.
     commandline.app.add_flag("--worker", asworker)->group("");
 #ifndef NDEBUG
@@ -225,7 +228,7 @@ int serveverb(const Args& args)
     if (!commandline.read(args, &status))
         return status;
     if (asworker)
-        return worker();
+        return worker(search);
 
     // Ctrl-C and the like are taken by one thread, which stops the server;
     // every other thread (the server's too) is started with them blocked.
@@ -239,6 +242,8 @@ int serveverb(const Args& args)
     settings.port = port;
     settings.assetfolder = assets;
     settings.workerargv = {commandpath(), "--data", datafolderpath(), "serve", "--worker"};
+    for (const std::string& arg : search.given())
+        settings.workerargv.push_back(arg);
     if (!enginepath.empty())
         settings.workerargv.insert(settings.workerargv.begin() + 1, {"--engine", enginepath});
     std::string error;
@@ -251,6 +256,9 @@ int serveverb(const Args& args)
     }
     std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
     std::printf("tolm serve: open %s in a browser (Ctrl-C stops the server)\n", url.c_str());
+    std::string inuse = searchdescription(server.enginereply("get eval"), server.enginereply("get threads"));
+    if (!inuse.empty())
+        std::printf("tolm serve: the engine starts with %s; the page's settings change them\n", inuse.c_str());
     std::fflush(stdout);
     if (open)
         openbrowser(url);

@@ -191,6 +191,13 @@ bool BoardServer::start(const ServeSettings& settings, std::string* error)
     return worker_.start(settings.workerargv, error);
 }
 
+std::string BoardServer::enginereply(const std::string& command)
+{
+    std::string reply;
+    bool known = false;
+    return worker_.command(command, &reply, &known) == Ask::Started && known ? reply : "";
+}
+
 void BoardServer::run()
 {
     http_->listen_after_bind();

@@ -25,6 +25,9 @@ public:
     // Binds the port and starts the worker; false with the reason.
     bool start(const ServeSettings& settings, std::string* error);
     int port() const { return port_; }
+    // An engine text command's reply, through the worker: "" when the
+    // engine does not know it or cannot be reached.
+    std::string enginereply(const std::string& command);
     // Serves until stop(), from any thread.
     void run();
     void stop();
