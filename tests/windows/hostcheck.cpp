@@ -10,6 +10,8 @@
 //   tolmhostcheck DLL play                   from a folder holding db and engines
 //   tolmhostcheck DLL bench DEPTH FENFILE    fixed-depth searches from a folder
 //                                            without data files
+//   tolmhostcheck DLL registry EVAL THREADS  what a registry file of the zip
+//                                            chose, from the play folder
 //
 // Every check prints one line; the exit status is the number that failed.
 #include <windows.h>
@@ -710,13 +712,36 @@ int benchphase(int depth, const char* fenfile)
     return failures;
 }
 
+// After regedit merged one of the zip's registry files: the evaluation
+// and threads it names are the ones a search uses (a thread count past the
+// processors is not taken: the engine keeps one). The program then ends
+// with the helper threads still there, as a game program does: the
+// library must not wait for them, which the system has ended already.
+int registryphase(const char* eval, int threads)
+{
+    int processors = static_cast<int>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    std::string expected = std::to_string(threads <= processors ? threads : 1);
+    expectreply("setting eval", 1, eval);
+    expectreply("name", 1, "Tolm Palvenorth 1.04k");
+    expectreply("get eval", 1, eval);
+    expectreply("get threads", 1, expected.c_str());
+    Board board;
+    int side;
+    parsefen("W:WK3,K17,18,28,29:B4,8,12,21,K32", &board, &side);
+    Played p = play(board, side, 0.3, TOLM_NEWGAME, nullptr);
+    check(legal(board, side, p.board) && p.text.find(std::string("  eval ") + eval + "  ") != std::string::npos,
+          "a search with %d of %d processors uses eval %s (\"%s\")", threads, processors, eval, p.text.c_str());
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: tolmhostcheck DLL settings [--no-alert] | persisted | play | bench DEPTH FENFILE\n");
+                     "usage: tolmhostcheck DLL settings [--no-alert] | persisted | play | bench DEPTH FENFILE | "
+                     "registry EVAL THREADS\n");
         return 2;
     }
     // The engine's diagnostics go to standard output with the checks.
@@ -732,6 +757,8 @@ int main(int argc, char** argv)
         failed = playphase();
     else if (phase == "bench" && argc == 5)
         failed = benchphase(std::atoi(argv[3]), argv[4]);
+    else if (phase == "registry" && argc == 5)
+        failed = registryphase(argv[3], std::atoi(argv[4]));
     else {
         std::fprintf(stderr, "unknown phase %s\n", phase.c_str());
         return 2;
