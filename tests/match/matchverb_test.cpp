@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
+#include "notation/pdn.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -294,4 +297,90 @@ TEST_F(MatchVerb, AMatchStoppedBeforeItsEndWritesNoCounts)
     EXPECT_NE(readfile(folder + "/err").find("stopped before its end: no counts in part.counts"), std::string::npos)
         << readfile(folder + "/err");
     EXPECT_FALSE(fs::exists(folder + "/part.counts"));
+}
+
+// The time each side used, from the runner's own clock on the replies: an
+// engine that sleeps 0.05 s before each move against one that answers at
+// once. The PDN's time tags add up to the table's seconds, the moves
+// counted are those the games record for each engine, and tolm match stats
+// gives the same from the games, from the counts, and from a first-version
+// counts file or games without the tags, which say what they lack.
+TEST_F(MatchVerb, TheTableAndTheGamesGiveTheTimeEachSideUsed)
+{
+    CommandResult r = runtolmin(folder, "match " + shellword(MOCK + " slow 1 0.05") + " " + shellword(MOCK + " first") +
+                                            " --range 1-2 --maxmoves 8 --time 0.5 --quiet --counts m.counts");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<PdnGame> games;
+    std::string error;
+    ASSERT_TRUE(parsepdn(readfile(folder + "/match.pdn"), &games, &error)) << error;
+    ASSERT_EQ(games.size(), 4u);
+    long moves[2] = {0, 0}, centis[2] = {0, 0};  // A's and B's
+    for (const PdnGame& g : games) {
+        Position start;
+        int colour;
+        std::vector<Move> played;
+        ASSERT_TRUE(replaypdn(g, &start, &colour, &played, &error)) << error;
+        bool ablack = std::stoi(g.tag("Round")) % 2 == 1;
+        long n = static_cast<long>(played.size());
+        long black = colour == BLACK ? (n + 1) / 2 : n / 2, white = n - black;
+        moves[ablack ? 0 : 1] += black;
+        moves[ablack ? 1 : 0] += white;
+        for (const char* tag : {"BlackTime", "WhiteTime"}) {
+            std::string value = g.tag(tag);
+            ASSERT_EQ(value.size() - value.find('.'), 3u) << tag << " " << value;
+            long c = std::lround(std::stod(value) * 100);
+            bool blacks = tag == std::string("BlackTime");
+            bool a = ablack == blacks;
+            centis[a ? 0 : 1] += c;
+            // A sleeps 0.05 s a move.
+            if (a) {
+                EXPECT_GE(c, (blacks ? black : white) * 5) << tag << " of round " << g.tag("Round");
+            }
+        }
+    }
+    auto line = [](const std::string& name, long n, long c) {
+        char text[160];
+        std::snprintf(text, sizeof text, "  time of %s: %ld moves searched, %.3f s a move, %ld.%02ld s in all\n",
+                      name.c_str(), n, static_cast<double>(c) / 100 / static_cast<double>(n), c / 100, c % 100);
+        return std::string(text);
+    };
+    std::string expected = line("Mock slow", moves[0], centis[0]) + line("Mock first", moves[1], centis[1]);
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out << "expected:\n" << expected;
+    // The engine that answers at once took far less.
+    EXPECT_LT(centis[1] * 3, centis[0]) << r.out;
+    for (const char* files : {"match.pdn", "m.counts"}) {
+        CommandResult s = runtolmin(folder, std::string("match stats ") + files);
+        EXPECT_NE(s.out.find(expected), std::string::npos) << files << ":\n" << s.out;
+    }
+
+    // The first version of the counts file, and the games without their
+    // tags: counted, their time not known.
+    std::string counts = readfile(folder + "/m.counts");
+    std::string old = "tolm match counts 1" +
+                      counts.substr(counts.find('\n'), counts.find("\ntimed ") - counts.find('\n')) +
+                      counts.substr(counts.find("\nseconds "));
+    writefile(folder + "/old.counts", old);
+    CommandResult s = runtolmin(folder, "match stats old.counts");
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("  time: not recorded in these games\n"), std::string::npos) << s.out;
+    std::string pdn = readfile(folder + "/match.pdn");
+    size_t second = pdn.find("[Event", 1);
+    std::string untagged = pdn.substr(0, second);
+    for (const char* tag : {"[BlackTime ", "[WhiteTime "})
+        untagged.erase(untagged.find(tag), untagged.find('\n', untagged.find(tag)) + 1 - untagged.find(tag));
+    writefile(folder + "/mixed.pdn", untagged + pdn.substr(second));
+    s = runtolmin(folder, "match stats mixed.pdn");
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find(" s in all (in 3 of the 4 games)\n"), std::string::npos) << s.out;
+    // A time that is no number of seconds is refused.
+    for (const char* bad : {"[BlackTime \"1.5s\"]", "[WhiteTime \"-2.00\"]", "[BlackTime \"1.234\"]"}) {
+        std::string text = pdn;
+        std::string tag = std::string(bad).substr(0, 11);
+        size_t at = text.find(tag);
+        text.replace(at, text.find('\n', at) - at, bad);
+        writefile(folder + "/bad.pdn", text);
+        s = runtolmin(folder, "match stats bad.pdn");
+        EXPECT_EQ(s.status, 2) << bad;
+        EXPECT_NE(s.err.find("Time that is not seconds"), std::string::npos) << bad << ": " << s.err;
+    }
 }

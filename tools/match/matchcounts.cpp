@@ -6,9 +6,13 @@
 #include <map>
 #include <sstream>
 
+#include "match/gamepdn.h"
+
 namespace {
 
-constexpr const char* TITLE = "tolm match counts 1";
+constexpr const char* TITLE = "tolm match counts 2";
+// The first version, without the engines' times.
+constexpr const char* UNTIMEDTITLE = "tolm match counts 1";
 
 // The whole numbers of a line "name n1 n2 ...", as many as values holds.
 bool readline(std::istringstream& in, const std::string& name, std::vector<long>* values)
@@ -45,6 +49,30 @@ int faultkind(const std::string& termination)
     return -1;
 }
 
+// "timea MOVES SECONDS": an engine's moves and the seconds they took.
+bool readtime(std::istringstream& in, const std::string& name, EngineTime* time)
+{
+    std::string text;
+    if (!readtext(in, name, &text))
+        return false;
+    std::istringstream words(text);
+    std::string moves, seconds, more;
+    char* end = nullptr;
+    if (!(words >> moves >> seconds) || (words >> more) || moves.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    time->moves = std::strtol(moves.c_str(), &end, 10);
+    return *end == '\0' && time->moves >= 0 && readtimetag(seconds, &time->centiseconds);
+}
+
+// A game's moves by each colour, from its side to move at the start.
+void colourmoves(const PdnGame& g, long* black, long* white)
+{
+    long n = static_cast<long>(g.moves.size());
+    bool blackfirst = g.tag("SetUp") == "0" || g.tag("FEN").rfind("W", 0) != 0;
+    *black = blackfirst ? (n + 1) / 2 : n / 2;
+    *white = n - *black;
+}
+
 }  // namespace
 
 MatchCounts matchcounts(const MatchResult& r, int firstround, int lastround)
@@ -56,6 +84,8 @@ MatchCounts matchcounts(const MatchResult& r, int firstround, int lastround)
     c.games = r.counts;
     c.pairs = r.pairs;
     c.faults = r.faults;
+    c.time = r.time;
+    c.timedgames = r.timedgames;
     c.seconds = r.seconds;
     return c;
 }
@@ -72,6 +102,9 @@ std::string formatcounts(const MatchCounts& c)
         for (size_t k = 0; k < FAULTKINDS; k++)
             t << " " << c.faults[k][e];
     }
+    t << "\ntimed " << c.timedgames;
+    for (size_t e = 0; e < 2; e++)
+        t << "\ntime" << (e == 0 ? "a " : "b ") << c.time[e].moves << " " << timetag(c.time[e].centiseconds);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", c.seconds);
     t << "\nseconds " << seconds << "\n";
@@ -82,13 +115,16 @@ bool readcounts(const std::string& text, MatchCounts* c, std::string* error)
 {
     std::istringstream in(text);
     std::string title, seconds;
-    std::vector<long> rounds(2), games(3), pairs(5),
+    std::vector<long> rounds(2), games(3), pairs(5), timed(1),
         faults[2] = {std::vector<long>(FAULTKINDS), std::vector<long>(FAULTKINDS)};
     *c = MatchCounts{};
-    bool ok = std::getline(in, title) && title == TITLE && readtext(in, "a", &c->names[0]) &&
-              readtext(in, "b", &c->names[1]) && readline(in, "rounds", &rounds) && readline(in, "games", &games) &&
-              readline(in, "pairs", &pairs) && readline(in, "faultsa", &faults[0]) &&
-              readline(in, "faultsb", &faults[1]) && readtext(in, "seconds", &seconds);
+    bool ok =
+        std::getline(in, title) && (title == TITLE || title == UNTIMEDTITLE) && readtext(in, "a", &c->names[0]) &&
+        readtext(in, "b", &c->names[1]) && readline(in, "rounds", &rounds) && readline(in, "games", &games) &&
+        readline(in, "pairs", &pairs) && readline(in, "faultsa", &faults[0]) && readline(in, "faultsb", &faults[1]) &&
+        (title == UNTIMEDTITLE ||
+         (readline(in, "timed", &timed) && readtime(in, "timea", &c->time[0]) && readtime(in, "timeb", &c->time[1]))) &&
+        readtext(in, "seconds", &seconds);
     char* end = nullptr;
     c->seconds = ok ? std::strtod(seconds.c_str(), &end) : 0;
     if (!ok || *end != '\0' || !(c->seconds >= 0) || rounds[0] > rounds[1] || rounds[1] > INT32_MAX) {
@@ -97,6 +133,7 @@ bool readcounts(const std::string& text, MatchCounts* c, std::string* error)
     }
     c->firstround = static_cast<int>(rounds[0]);
     c->lastround = static_cast<int>(rounds[1]);
+    c->timedgames = timed[0];
     c->games = {games[0], games[1], games[2]};
     for (size_t k = 0; k < 5; k++)
         c->pairs.pairs[k] = pairs[k];
@@ -151,6 +188,23 @@ bool pdncounts(const std::vector<PdnGame>& games, MatchCounts* c, std::string* e
         int kind = faultkind(g.tag("Termination"));
         if (kind >= 0 && p != 0.5)
             c->faults[static_cast<size_t>(kind)][p == 1 ? 1 : 0]++;
+        std::string blacktime = g.tag("BlackTime"), whitetime = g.tag("WhiteTime");
+        if (blacktime.empty() && whitetime.empty())
+            continue;
+        long centis[2];  // Black's and White's
+        for (int side = 0; side < 2; side++) {
+            const char* tag = side == 0 ? "BlackTime" : "WhiteTime";
+            if (!readtimetag(g.tag(tag), &centis[side])) {
+                *error = which + " has a " + tag + " that is not seconds: '" + g.tag(tag) + "'";
+                return false;
+            }
+        }
+        long moves[2];
+        colourmoves(g, &moves[0], &moves[1]);
+        // A is Black in the odd rounds.
+        for (int side = 0; side < 2; side++)
+            c->time[ablack == (side == 0) ? 0 : 1] += EngineTime{moves[side], centis[side]};
+        c->timedgames++;
     }
     for (const auto& [round, p] : points) {
         auto second = points.find(round + 1);
@@ -181,6 +235,9 @@ bool addcounts(MatchCounts* a, const MatchCounts& b, std::string* error)
     for (size_t k = 0; k < FAULTKINDS; k++)
         for (size_t e = 0; e < 2; e++)
             a->faults[k][e] += b.faults[k][e];
+    for (size_t e = 0; e < 2; e++)
+        a->time[e] += b.time[e];
+    a->timedgames += b.timedgames;
     a->seconds += b.seconds;
     return true;
 }
@@ -192,6 +249,8 @@ MatchResult countsresult(const MatchCounts& c)
     r.counts = c.games;
     r.pairs = c.pairs;
     r.faults = c.faults;
+    r.time = c.time;
+    r.timedgames = c.timedgames;
     r.seconds = c.seconds;
     return r;
 }

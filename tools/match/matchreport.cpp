@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "match/gamepdn.h"
 #include "match/matchrunner.h"
 
 namespace {
@@ -48,10 +49,15 @@ void tally(MatchResult* r)
     r->counts = {};
     r->pairs = {};
     r->faults = {};
+    r->time = {};
+    r->timedgames = 0;
     for (size_t i = 0; i < r->games.size(); i++) {
         const MatchGame& g = r->games[i];
         if (!g.played)
             continue;
+        r->timedgames++;
+        for (size_t e = 0; e < 2; e++)
+            r->time[e] += g.time[e];
         double a = apoints(g);
         (a == 1 ? r->counts.wins : a == 0 ? r->counts.losses : r->counts.draws)++;
         if (g.faulty >= 0)
@@ -124,6 +130,17 @@ std::string resultcounts(const MatchResult& r, const MatchOptions& o)
         t += "  faults of " + r.names[e2] + ":";
         for (size_t k = 0; k < FAULTKINDS; k++)
             t += std::string(k ? "," : "") + " " + kinds[k] + " " + std::to_string(r.faults[k][e2]);
+        t += "\n";
+    }
+    if (games > 0 && r.timedgames == 0)
+        t += "  time: not recorded in these games\n";
+    for (size_t e2 = 0; e2 < 2 && r.timedgames > 0; e2++) {
+        const EngineTime& used = r.time[e2];
+        t += "  time of " + r.names[e2] + ": " + std::to_string(used.moves) + " moves searched, " +
+             (used.moves > 0 ? format("%.3f", static_cast<double>(used.centiseconds) / 100 / used.moves) : "-") +
+             " s a move, " + timetag(used.centiseconds) + " s in all";
+        if (r.timedgames < games)
+            t += " (in " + std::to_string(r.timedgames) + " of the " + std::to_string(games) + " games)";
         t += "\n";
     }
     return t;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,7 @@ bool Slot::play(MatchGame* r, std::string* error)
     }
     std::vector<std::string> notation;
     show(*r, g, notation, "");
+    double used[2] = {0, 0};
     for (;;) {
         Verdict v = g.verdict();
         if (v.ending == Ending::None)
@@ -310,8 +312,12 @@ bool Slot::play(MatchGame* r, std::string* error)
         }
         notation.push_back(movenotation(g.position(), side, legal[static_cast<size_t>(i)]));
         g.play(legal[static_cast<size_t>(i)]);
+        used[e] += reply.seconds;
+        r->time[static_cast<size_t>(e)].moves++;
         show(*r, g, notation, "");
     }
+    for (size_t e = 0; e < 2; e++)
+        r->time[e].centiseconds = std::lround(used[e] * 100);
     r->moves = g.moves();
     r->played = true;
     // A line left unread after the game's last reply would be taken for the

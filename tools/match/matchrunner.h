@@ -39,6 +39,22 @@ struct MatchOptions {
     MatchWatch* watch = nullptr;  // told every move and status line when set
 };
 
+// The time an engine used in a game or a match: the moves it played and
+// the wall time of its replies to them, in hundredths of a second, as a
+// game's PDN keeps it, so that every sum of games agrees with the sum of
+// their PDN (a reply that ended the game by a fault is not counted).
+struct EngineTime {
+    long moves = 0;
+    long centiseconds = 0;
+
+    EngineTime& operator+=(const EngineTime& more)
+    {
+        moves += more.moves;
+        centiseconds += more.centiseconds;
+        return *this;
+    }
+};
+
 struct MatchGame {
     bool played = false;
     int round = 0;       // 1-based, the order of the schedule
@@ -50,6 +66,7 @@ struct MatchGame {
     Position start{};
     int colour = BLACK;
     std::vector<Move> moves;
+    std::array<EngineTime, 2> time{};  // [engine]: A's and B's
 };
 
 // The kinds of fault, in the order of the endings from Ending::Crash on:
@@ -61,6 +78,8 @@ struct MatchResult {
     GameCounts counts;                                    // engine A's
     Pentanomial pairs;                                    // pairs whose two games are both done
     std::array<std::array<int, 2>, FAULTKINDS> faults{};  // [kind][engine]
+    std::array<EngineTime, 2> time{};                     // [engine], over the timed games
+    long timedgames = 0;  // the games whose time is known (all the runner played; not those of old files)
     std::array<std::string, 2> names;
     bool sprtstopped = false;
     double seconds = 0;
@@ -80,7 +99,7 @@ void tally(MatchResult* result);
 // The end-of-match table.
 std::string resulttable(const MatchResult& result, const MatchOptions& options);
 // The table without its heading: the counts, the pairs, the Elo, the SPRT
-// (when options ask for one) and the faults.
+// (when options ask for one), the faults and the time each engine used.
 std::string resultcounts(const MatchResult& result, const MatchOptions& options);
 
 // One status line: games, score, W/D/L, Elo, the SPRT ratio, time left.
