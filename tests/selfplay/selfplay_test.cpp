@@ -300,14 +300,15 @@ TEST_F(Selfplay, RecordsAreQuietAndTheirValuesAgree)
     }
     EXPECT_GT(adjudicated, 3);
     // The value is the one the engine's analysis gives the position at that
-    // depth: the first searched position of a game, with a fresh table.
+    // depth: the first searched position of a game, with a fresh table,
+    // searched as self-play searches (the engine's own settings).
     int compared = 0;
     for (const auto& [number, game] : bygame(all)) {
         const PositionRecord& r = game[0];
         if (r.ply != 2 || compared >= 4)
             continue;
-        CommandResult a = runtolm("analyze " + shellword(formatfen(r.position, r.colour)) + " --depth 3 --data " +
-                                  shellword(TOLM_TESTDATA));
+        CommandResult a = runtolm("analyze " + shellword(formatfen(r.position, r.colour)) +
+                                  " --depth 3 --eval classic --threads 1 --data " + shellword(TOLM_TESTDATA));
         EXPECT_NE(a.out.find("\nvalue " + std::to_string(r.value) + "\n"), std::string::npos)
             << formatfen(r.position, r.colour) << ":\n"
             << a.out;
