@@ -16,16 +16,22 @@ namespace {
 struct PoolRun {
     std::vector<long> numbers;
     std::vector<int> retired;  // how often each slot retired
+    std::vector<int> late;     // games each slot began with stop raised
 };
 
 PoolRun runpool(int slots, long first, long end, std::atomic<bool>& stop, const std::function<bool(long)>& more)
 {
     PoolRun run;
     run.retired.assign(static_cast<size_t>(slots), 0);
+    run.late.assign(static_cast<size_t>(slots), 0);
     SlotPool pool(stop);
     pool.start(
         slots, first, end,
-        [&](int, long number) {
+        [&](int slot, long number) {
+            if (stop) {
+                std::lock_guard<std::mutex> lock(pool.mutex());
+                run.late[static_cast<size_t>(slot)]++;
+            }
             // Games take turns unevenly, so that slots overtake each other.
             std::this_thread::sleep_for(std::chrono::microseconds(number % 3 * 200));
             std::lock_guard<std::mutex> lock(pool.mutex());
@@ -73,9 +79,12 @@ TEST(SlotPool, StopEndsTheScheduleAndAFalseGameItsSlot)
             stop = true;
         return true;
     });
-    // Those in play when stop rose finish; no slot starts more than one
-    // game after it.
-    EXPECT_LT(stopped.numbers.size(), 10u + 2 * 4);
+    // Those in play when stop rose finish; a slot may begin at most the one
+    // game whose number it took as stop rose (slots can take numbers far
+    // past 10 before game 10 is played, so the count alone proves nothing).
+    EXPECT_LT(stopped.numbers.size(), 1000u);
+    for (int late : stopped.late)
+        EXPECT_LE(late, 1);
     EXPECT_EQ(stopped.retired, std::vector<int>(4, 1));
 
     std::atomic<bool> never{false};
