@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "dbgen/dbgen.h"
 #include "dbgen/materialclass.h"
 #include "dbgen/workfile.h"
+#include "egdb/installation.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/generatedset.h"
@@ -150,6 +152,24 @@ TEST(Dbgen, PlansEveryClassAfterTheClassesItNeeds)
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + static_cast<long>(buildorder(4, 3).size()));
     EXPECT_NE(r.out.find("2110        4"), std::string::npos) << r.out;
+}
+
+// The numbered files of a 7- or 8-piece installation hold what its build
+// settles: with four a side, db5 has 4 against 1 and db6 4 against 2, which
+// the same files of a 6-piece set leave out; the checker reads them so.
+TEST(Dbgen, NumberedFilesHoldTheSlicesOfTheirInstallation)
+{
+    for (int last : {6, 7, 8}) {
+        uint64_t settled = 0;
+        for (const MaterialClass& c : buildorder(std::min(last, 7), dblimits(last).maxperside))
+            settled += pairsize(c);
+        uint64_t listed = 0;
+        for (const DatabaseFile& f : installationfiles(last))
+            if (!f.oneclass)
+                for (const SliceKey& k : fileslices(f))
+                    listed += slicesize(k);
+        EXPECT_EQ(listed, settled) << last << " pieces";
+    }
 }
 
 // The blocks of a set whose classes are all settled, from a sample of their

@@ -40,7 +40,7 @@ std::vector<DatabaseFile> installationfiles(int lastfile)
 {
     std::vector<DatabaseFile> out;
     for (int n = 2; n <= std::min(lastfile, 7); n++)
-        out.push_back({"db" + std::to_string(n), n, false, {}});
+        out.push_back({"db" + std::to_string(n), n, false, {}, dblimits(lastfile).maxperside});
     if (lastfile == 8)
         for (int f = 0; f < EIGHTPIECEFILES; f++) {
             MaterialClass c;
@@ -53,15 +53,15 @@ std::vector<DatabaseFile> installationfiles(int lastfile)
 DatabaseFile fileofpair(const MaterialClass& c)
 {
     if (pieces(c) < 8)
-        return {"db" + std::to_string(pieces(c)), pieces(c), false, {}};
+        return {"db" + std::to_string(pieces(c)), pieces(c), false, {}, dblimits(pieces(c)).maxperside};
     MaterialClass n = namingclass(c);
-    return {"db8_" + classname(n), 8, true, n};
+    return {"db8_" + classname(n), 8, true, n, dblimits(8).maxperside};
 }
 
 std::vector<SliceKey> fileslices(const DatabaseFile& f)
 {
     std::vector<SliceKey> out;
-    for (const SliceKey& k : storedslices(f.pieces, dblimits(f.pieces).maxperside))
+    for (const SliceKey& k : storedslices(f.pieces, f.maxperside))
         if (!f.oneclass || sameclass(namingclass(classof(k)), f.c))
             out.push_back(k);
     return out;

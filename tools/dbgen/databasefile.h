@@ -39,6 +39,10 @@ struct DatabaseFile {
     int pieces;
     bool oneclass;  // the slices of one class only: the 8-piece files
     MaterialClass c;
+    // Most pieces a side of the installation the file belongs to: a
+    // numbered file holds more slices in a 7-piece set (4 against 1 in db5)
+    // than the same file in a 6-piece one.
+    int maxperside;
     std::string index() const { return stem + ".idx"; }
     std::string data() const { return stem + ".cpr"; }
 };
@@ -48,8 +52,10 @@ struct DatabaseFile {
 // files in the engine's order.
 std::vector<DatabaseFile> installationfiles(int lastfile);
 
-// The file that holds the slices of pair c in a set of that many pieces.
+// The file that holds the slices of pair c in a set ending at that many
+// pieces.
 DatabaseFile fileofpair(const MaterialClass& c);
 
-// The slices of the file, in the order it holds them.
+// The slices of the file, in the order it holds them, as its installation
+// stores them.
 std::vector<SliceKey> fileslices(const DatabaseFile& f);
