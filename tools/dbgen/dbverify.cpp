@@ -322,10 +322,8 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
 {
     const IndexedSlice& slice = slices_[s];
     uint64_t size = slicesize(slice.key);
-    if (!wanted(slice)) {
-        done->fetch_add(size, std::memory_order_relaxed);
+    if (!wanted(slice))
         return;
-    }
     // A slice checked whole is decoded whole, once.
     ValueArray whole;
     if (blocks_[s] && options_.sample == 1) {
@@ -340,7 +338,14 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
     // A sample starts at a different place in each slice, so that it does
     // not always meet the same squares.
     uint64_t step = static_cast<uint64_t>(std::max(1, options_.sample));
+    // A large slice checked whole takes minutes: its progress is told as
+    // it goes.
+    uint64_t told = 0;
     for (uint64_t i = step > 1 ? s % step : 0; i < size; i += step) {
+        if (i - told >= (uint64_t{1} << 20)) {
+            done->fetch_add(i - told, std::memory_order_relaxed);
+            told = i;
+        }
         Position p;
         if (!indexposition(static_cast<uint32_t>(i), slice.key, &p) || testcapture(p, BLACK) || testcapture(p, WHITE))
             continue;
@@ -379,7 +384,7 @@ void Checker::checkslice(size_t s, std::atomic<uint64_t>* done)
             open++;
         }
     }
-    done->fetch_add(size, std::memory_order_relaxed);
+    done->fetch_add(size - told, std::memory_order_relaxed);
     checked_ += checked;
     unresolved_ += open;
     inconsistent_ += bad;
@@ -424,8 +429,11 @@ int Checker::run()
     // another file has a fault: one fault must not hide the next.
     {
         uint64_t total = 0;
+        // Only what is checked counts: with --only, the slices passed over
+        // would bring the bar near its end at once.
         for (const IndexedSlice& s : slices_)
-            total += slicesize(s.key);
+            if (wanted(s))
+                total += slicesize(s.key);
         Progress progress(out_, total);
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
