@@ -504,6 +504,18 @@ TEST_F(Selfplay, AKilledRunsWorkFolderGoesWithTheNextRun)
     };
     ASSERT_EQ(left().size(), 1u);
     EXPECT_EQ(left()[0].rfind("tolm-selfplay-", 0), 0u);
+    // An engine the run was starting as it was killed holds the lock
+    // between its fork and its exec; the next run comes after that.
+    std::string lock = tmp + "/" + left()[0] + "/lock";
+    for (int i = 0; i < 1000; i++) {
+        int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (free)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // A live run's folder (its lock held) and one being made (no lock yet)
     // stay.
     fs::create_directories(tmp + "/tolm-selfplay-live00");
