@@ -84,10 +84,41 @@ __attribute__((target("avx2"))) void denseavx2(const int8_t* w, const int32_t* b
     }
 }
 
+// The same sums with one instruction for the four products and their add:
+// with no pair sum near 16 bits (above), the bytes are those of denseavx2.
+__attribute__((target("avx2,avxvnni"))) void densevnni(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs,
+                                                       int outputs, int shift, int top, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi32(top);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int j = 0; j < outputs; j += 4) {
+        __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
+        const int8_t* row = w + static_cast<long>(j) * inputs;
+        for (int i = 0; i < inputs; i += 32) {
+            __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i* at = reinterpret_cast<const __m256i*>(row + i);
+            s0 = _mm256_dpbusd_avx_epi32(s0, x, _mm256_loadu_si256(at));
+            s1 = _mm256_dpbusd_avx_epi32(s1, x, _mm256_loadu_si256(at + inputs / 32));
+            s2 = _mm256_dpbusd_avx_epi32(s2, x, _mm256_loadu_si256(at + 2 * inputs / 32));
+            s3 = _mm256_dpbusd_avx_epi32(s3, x, _mm256_loadu_si256(at + 3 * inputs / 32));
+        }
+        __m256i t = _mm256_hadd_epi32(_mm256_hadd_epi32(s0, s1), _mm256_hadd_epi32(s2, s3));
+        __m128i r = _mm_add_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+        r = _mm_add_epi32(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)));
+        r = _mm_min_epi32(_mm_max_epi32(_mm_sra_epi32(r, count), zero), high);
+        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r, r), zero);
+        int32_t four = _mm_cvtsi128_si32(bytes);
+        __builtin_memcpy(out + j, &four, 4);
+    }
+}
+
 int pickavx2()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? 1 : 0;
+    if (!__builtin_cpu_supports("avx2"))
+        return 0;
+    return __builtin_cpu_supports("avxvnni") ? 2 : 1;
 }
 
 const int useavx2 = pickavx2();
@@ -161,11 +192,24 @@ void netsquare(const int16_t* acc, int count, int top, uint8_t* in)
 void netdense(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, int outputs, int shift, int top,
               uint8_t* out)
 {
+    netdenseupto(useavx2, w, b, in, inputs, outputs, shift, top, out);
+}
+
+void netdenseupto(int level, const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, int outputs, int shift,
+                  int top, uint8_t* out)
+{
 #ifdef NETAVX2
-    if (useavx2) {
+    level = level < useavx2 ? level : useavx2;
+    if (level == 2) {
+        densevnni(w, b, in, inputs, outputs, shift, top, out);
+        return;
+    }
+    if (level == 1) {
         denseavx2(w, b, in, inputs, outputs, shift, top, out);
         return;
     }
+#else
+    (void)level;
 #endif
     netdenseplain(w, b, in, inputs, outputs, shift, top, out);
 }

@@ -24,8 +24,14 @@ void netdense(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, 
 // b + sum over i of w[i] * in[i], for the output.
 int32_t netdot(const int8_t* w, int32_t b, const uint8_t* in, int count);
 
-// 1 when the AVX2 versions serve this processor.
+// The vectorised versions that serve this processor: 0 none, 1 AVX2, 2
+// AVX2 with the dense layer's products summed by AVX-VNNI.
 int netvectorised();
+
+// netdense through the versions up to level (as netvectorised counts them)
+// that this processor has: the tests compare each with the plain loops.
+void netdenseupto(int level, const int8_t* w, const int32_t* b, const uint8_t* in, int inputs, int outputs, int shift,
+                  int top, uint8_t* out);
 
 // The plain versions, for the tests that compare both.
 void netclipplain(const int16_t* acc, int count, int top, uint8_t* in);

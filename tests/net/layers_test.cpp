@@ -20,7 +20,8 @@ TEST(NetLayers, VectorisedEqualsPlainLoops)
 {
     if (!netvectorised())
         std::printf("this processor has no AVX2: both sides run the plain loops\n");
-    const Shape shapes[] = {{128, 32, 6, 127}, {32, 32, 6, 127}, {32, 4, 0, 1}, {64, 8, 10, 100}, {256, 16, 3, 127}};
+    const Shape shapes[] = {{128, 32, 6, 127}, {32, 32, 6, 127},  {32, 4, 0, 1},
+                            {64, 8, 10, 100},  {256, 16, 3, 127}, {1024, 16, 6, 127}};
     std::mt19937 rng(17);
     for (const Shape& s : shapes)
         for (int trial = 0; trial < 200; trial++) {
@@ -38,10 +39,16 @@ TEST(NetLayers, VectorisedEqualsPlainLoops)
                 x = trial < 2        ? static_cast<uint8_t>(s.top)
                     : rng() % 3 == 0 ? 0
                                      : static_cast<uint8_t>(rng() % (s.top + 1));
-            std::vector<uint8_t> fast(s.outputs, 0xEE), plain(s.outputs, 0xDD);
-            netdense(w.data(), b.data(), in.data(), s.inputs, s.outputs, s.shift, s.top, fast.data());
+            std::vector<uint8_t> plain(s.outputs, 0xDD);
             netdenseplain(w.data(), b.data(), in.data(), s.inputs, s.outputs, s.shift, s.top, plain.data());
-            ASSERT_EQ(fast, plain) << s.inputs << "x" << s.outputs << " trial " << trial;
+            for (int level = 1; level <= netvectorised(); level++) {
+                std::vector<uint8_t> fast(s.outputs, 0xEE);
+                netdenseupto(level, w.data(), b.data(), in.data(), s.inputs, s.outputs, s.shift, s.top, fast.data());
+                ASSERT_EQ(fast, plain) << s.inputs << "x" << s.outputs << " trial " << trial << " level " << level;
+            }
+            std::vector<uint8_t> used(s.outputs, 0xEE);
+            netdense(w.data(), b.data(), in.data(), s.inputs, s.outputs, s.shift, s.top, used.data());
+            ASSERT_EQ(used, plain) << s.inputs << "x" << s.outputs << " trial " << trial;
             // A slow sum, row by row, for the plain loops themselves.
             for (int j = 0; j < s.outputs; j++) {
                 long long sum = b[j];
