@@ -57,12 +57,25 @@ __attribute__((target("avx2"), always_inline)) inline __m256i products(__m256i x
     return _mm256_madd_epi16(_mm256_maddubs_epi16(x, y), _mm256_set1_epi16(1));
 }
 
+// The four outputs of four rows' eight partial sums each: their totals
+// with the biases, shifted, clipped to 0..top and stored as bytes.
+__attribute__((target("avx2"), always_inline)) inline void storefour(__m256i s0, __m256i s1, __m256i s2, __m256i s3,
+                                                                     const int32_t* b, int shift, int top, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Each half of t holds the four rows' partial sums in order.
+    __m256i t = _mm256_hadd_epi32(_mm256_hadd_epi32(s0, s1), _mm256_hadd_epi32(s2, s3));
+    __m128i r = _mm_add_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+    r = _mm_add_epi32(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    r = _mm_min_epi32(_mm_max_epi32(_mm_sra_epi32(r, _mm_cvtsi32_si128(shift)), zero), _mm_set1_epi32(top));
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r, r), zero);
+    int32_t four = _mm_cvtsi128_si32(bytes);
+    __builtin_memcpy(out, &four, 4);
+}
+
 __attribute__((target("avx2"))) void denseavx2(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs,
                                                int outputs, int shift, int top, uint8_t* out)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i high = _mm_set1_epi32(top);
-    const __m128i count = _mm_cvtsi32_si128(shift);
     for (int j = 0; j < outputs; j += 4) {
         __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
         const int8_t* row = w + static_cast<long>(j) * inputs;
@@ -73,14 +86,7 @@ __attribute__((target("avx2"))) void denseavx2(const int8_t* w, const int32_t* b
             s2 = _mm256_add_epi32(s2, products(x, row + 2 * inputs + i));
             s3 = _mm256_add_epi32(s3, products(x, row + 3 * inputs + i));
         }
-        // Each half of t holds the four rows' partial sums in order.
-        __m256i t = _mm256_hadd_epi32(_mm256_hadd_epi32(s0, s1), _mm256_hadd_epi32(s2, s3));
-        __m128i r = _mm_add_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
-        r = _mm_add_epi32(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)));
-        r = _mm_min_epi32(_mm_max_epi32(_mm_sra_epi32(r, count), zero), high);
-        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r, r), zero);
-        int32_t four = _mm_cvtsi128_si32(bytes);
-        __builtin_memcpy(out + j, &four, 4);
+        storefour(s0, s1, s2, s3, b + j, shift, top, out + j);
     }
 }
 
@@ -89,9 +95,6 @@ __attribute__((target("avx2"))) void denseavx2(const int8_t* w, const int32_t* b
 __attribute__((target("avx2,avxvnni"))) void densevnni(const int8_t* w, const int32_t* b, const uint8_t* in, int inputs,
                                                        int outputs, int shift, int top, uint8_t* out)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i high = _mm_set1_epi32(top);
-    const __m128i count = _mm_cvtsi32_si128(shift);
     for (int j = 0; j < outputs; j += 4) {
         __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
         const int8_t* row = w + static_cast<long>(j) * inputs;
@@ -103,13 +106,7 @@ __attribute__((target("avx2,avxvnni"))) void densevnni(const int8_t* w, const in
             s2 = _mm256_dpbusd_avx_epi32(s2, x, _mm256_loadu_si256(at + 2 * inputs / 32));
             s3 = _mm256_dpbusd_avx_epi32(s3, x, _mm256_loadu_si256(at + 3 * inputs / 32));
         }
-        __m256i t = _mm256_hadd_epi32(_mm256_hadd_epi32(s0, s1), _mm256_hadd_epi32(s2, s3));
-        __m128i r = _mm_add_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
-        r = _mm_add_epi32(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)));
-        r = _mm_min_epi32(_mm_max_epi32(_mm_sra_epi32(r, count), zero), high);
-        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r, r), zero);
-        int32_t four = _mm_cvtsi128_si32(bytes);
-        __builtin_memcpy(out + j, &four, 4);
+        storefour(s0, s1, s2, s3, b + j, shift, top, out + j);
     }
 }
 
